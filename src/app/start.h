@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string_view>
+
+#include "app/lesson.h"
+#include "app/step.h"
+#include "console/console.h"
+
+namespace korvela {
+
+// From a clean state through the title screen, the sign-in, the directions
+// and the catalogue load; then the menu takes over.
+Step start_program(Lesson& lesson, Console& console);
+
+// Waits until the console reports exactly `key`; every other key is dropped.
+void wait_for_key(Console& console, std::string_view key);
+
+}  // namespace korvela

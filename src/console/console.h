@@ -1,0 +1,113 @@
+#pragma once
+
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "console/backend.h"
+#include "console/score_file.h"
+#include "console/screen.h"
+#include "console/stop_key.h"
+
+// The one layer through which the program shows anything, reads keys,
+// sounds the bell, reads the clock and writes the score file.
+
+namespace korvela {
+
+// One pass of busy_pause.
+inline constexpr std::chrono::microseconds pause_pass{40};
+
+class Console : private InputSink {
+public:
+    explicit Console(Backend& backend, std::unique_ptr<ScoreFile> score_file = nullptr);
+    ~Console();
+    Console(const Console&) = delete;
+    Console& operator=(const Console&) = delete;
+
+    // Screen and text
+    void set_graphics_screen();
+    void clear_screen();
+    void move_to(int row, int column);
+    void print_text(std::string_view text);
+    void print_number(double value);
+    void new_line();
+    void tab_to(int column);
+    std::string spaces(int count);
+    std::string format_number(double value);
+
+    // Drawing
+    void draw(std::string_view commands);
+
+    // Keyboard and stop key
+    std::string poll_key();
+    std::string input_line(std::string_view prompt);
+    void arm_stop_key(int handler);
+
+    // input_line, then the caller's store, then the stop point that follows
+    // every stored line: the one safe order, in one place.
+    std::string& input_line_into(std::string& slot, std::string_view prompt);
+
+    // The key waits call poll_key in a loop; between two empty polls they
+    // sleep here until input arrives, so an idle program uses no CPU.
+    void wait_for_key_press();
+
+    // Sound, pauses and clock
+    void ring_bell();
+    void busy_pause(long passes);
+    std::string today_text();
+    std::string time_text();
+
+    // Score file
+    void open_score_file(std::string_view name);
+    void write_field(std::string_view text);
+    void next_zone();
+    void end_record();
+    void close_score_file();
+
+    // Ending
+    [[noreturn]] void end_program();
+
+    // "Error" and the number on the screen (with a few words of cause), then
+    // the program ends as end_program does, with exit status 1; the same
+    // line goes out again once the display is back.
+    [[noreturn]] void error_report(int error_number);
+
+    // The reset step of start-up: stop key unarmed with its pending press and
+    // handler forgotten, any open score file closed.
+    void reset_for_start();
+
+    const Screen& screen() const { return screen_; }
+    StopKey::State stop_key_state() const { return stop_key_.state(); }
+    Backend& backend() { return backend_; }
+
+private:
+    void take(const InputEvent& event) override;
+    void stop_point();
+    void pump_input(std::optional<MonotonicClock::time_point> deadline, const WaitContext& context);
+    void present_if_changed();
+    std::string next_typed_key();
+
+    // The writing rules without a stop point.
+    void write_character(char32_t ch);
+    void write_text(std::string_view text);
+    void line_end();
+    void check_cell(int row, int column);
+
+    void write_to_score_file(std::string_view bytes);
+    [[noreturn]] void finish(int status, const std::string& report);
+
+    Backend& backend_;
+    Screen screen_;
+    StopKey stop_key_;
+    bool leave_requested_ = false;
+    std::deque<std::string> type_ahead_;
+    std::unique_ptr<ScoreFile> score_file_;
+    std::uint64_t presented_revision_ = ~std::uint64_t{0};
+    std::uint64_t scroll_count_ = 0;
+    std::size_t output_column_ = 0;
+    bool graphics_screen_ = false;
+};
+
+}  // namespace korvela

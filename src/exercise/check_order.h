@@ -1,0 +1,15 @@
+#pragma once
+
+#include "app/lesson.h"
+#include "console/console.h"
+
+namespace korvela {
+
+enum class OrderResult { wrong, right };
+
+// Compares the work lines with the correct lines.  Wrong: reports the first
+// wrong line and pauses.  Right: the completion, with the tries table
+// written.
+OrderResult check_order(Lesson& lesson, Console& console);
+
+}  // namespace korvela

@@ -1,0 +1,89 @@
+// korvela: a keyboard-driven lesson in putting lines in order.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/program.h"
+#include "console/backends/terminal/terminal_backend.h"
+#include "console/console.h"
+#ifdef KORVELA_HAVE_WINDOW
+#include "console/backends/window/window_backend.h"
+#endif
+
+namespace {
+
+constexpr const char* usage =
+    "usage: korvela [--window | --terminal] [--fullscreen]\n"
+    "       korvela --help | --version\n"
+    "\n"
+    "Runs the line-ordering lesson: in a window when a graphical display is\n"
+    "there, otherwise in this terminal (80 columns by 25 rows).\n"
+    "  --window      use a window, fail when none can be opened\n"
+    "  --terminal    use this terminal\n"
+    "  --fullscreen  start the window in full screen\n"
+    "The score file is written to the current directory.\n";
+
+[[maybe_unused]] bool graphical_display_present() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    enum class Choice { automatic, window, terminal } choice = Choice::automatic;
+    bool fullscreen = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help") {
+            std::fputs(usage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("korvela %s\n", KORVELA_VERSION);
+            return 0;
+        }
+        if (arg == "--window") {
+            choice = Choice::window;
+        } else if (arg == "--terminal") {
+            choice = Choice::terminal;
+        } else if (arg == "--fullscreen") {
+            fullscreen = true;
+        } else {
+            std::fprintf(stderr, "korvela: unknown argument '%s'\n%s", argv[i], usage);
+            return 2;
+        }
+    }
+
+    std::string error;
+    std::unique_ptr<korvela::Backend> backend;
+#ifdef KORVELA_HAVE_WINDOW
+    if (choice == Choice::window || (choice == Choice::automatic && graphical_display_present())) {
+        backend = korvela::make_window_backend(fullscreen, error);
+        if (!backend && choice == Choice::window) {
+            std::fprintf(stderr, "korvela: %s\n", error.c_str());
+            return 1;
+        }
+    }
+#else
+    (void)fullscreen;
+    if (choice == Choice::window) {
+        std::fprintf(stderr, "korvela: this build has no window support\n");
+        return 1;
+    }
+#endif
+    if (!backend) {
+        backend = korvela::make_terminal_backend(error);
+        if (!backend) {
+            std::fprintf(stderr, "korvela: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    korvela::Console console(*backend);
+    return korvela::run_program(console);
+}

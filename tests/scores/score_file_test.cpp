@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "app/lesson.h"
+#include "console/control.h"
+#include "content/catalogue.h"
+#include "menu/menu.h"
+#include "scores/save_scores.h"
+#include "scores/stop_flow.h"
+#include "support/harness.h"
+
+namespace korvela {
+namespace {
+
+using testing::Harness;
+
+// A lesson as the menu leaves it: catalogue loaded, one student signed in,
+// the result lines built from the tries table.
+Lesson signed_in_lesson(std::string name, std::string section, std::initializer_list<std::pair<int, int>> tries) {
+    Lesson lesson;
+    load_catalogue(lesson);
+    lesson.student_count = 1;
+    lesson.students[1].login_name = std::move(name);
+    lesson.students[1].section_code = std::move(section);
+    for (const auto& [slot, count] : tries) lesson.tries_table[static_cast<std::size_t>(slot)] = count;
+    for (int slot = 1; slot <= text_slots; ++slot) {
+        lesson.result_lines[static_cast<std::size_t>(slot)] =
+            result_line(slot, lesson.tries_table[static_cast<std::size_t>(slot)]);
+    }
+    return lesson;
+}
+
+std::string slot_line(const std::string& title, int slot, int tries) {
+    return title + " -  " + std::to_string(slot) + ". # OF TRIES TO COMPLETE ORDER:   " + std::to_string(tries) +
+           "\r\n";
+}
+
+TEST(ScoreFile, IsWrittenByteForByteAfterTheStopFlow) {
+    Harness h;
+    Lesson lesson = signed_in_lesson("ANNA", "OPB", {{1, 2}, {2, 4}});
+    EXPECT_EQ(stop_flow(lesson, h.console()), Step::save_scores);
+    EXPECT_EQ(lesson.students[1].score, 6);
+    EXPECT_EQ(save_scores(lesson, h.console()), Step::teachers_menu);
+
+    const char* titles[] = {"LESSON ONE", "LESSON TWO",  "LESSON THREE", "LESSON FOUR", "LESSON FIVE",
+                            "LESSON SIX", "LESSON SIX",  "LESSON FIVE",  "LESSON FOUR", "NUMBERS",
+                            "A WORDS",    "C WORDS",     "BALLOON"};
+    std::string expected = "!BANNA.QX1    03-21-1997    10:15:00      ANNAOPB\r\n"
+                           "OVERALL SCORES FOR ANNA:  6\r\n";
+    for (int slot = 1; slot <= 20; ++slot) {
+        const int tries = slot == 1 ? 2 : slot == 2 ? 4 : 0;
+        expected += slot_line(slot <= 13 ? titles[slot - 1] : "", slot, tries);
+    }
+    EXPECT_EQ(h.score_file("!BANNA.QX1"), expected);
+    EXPECT_EQ(h.row(21), "SAVING SCORES ...");
+}
+
+TEST(ScoreFile, NamesFollowTheStudent) {
+    struct Case {
+        const char* login;
+        const char* section;
+        const char* disk_name;
+        const char* header_start;  // line 1 up to the date
+    };
+    const Case cases[] = {
+        {"anna", "OPB", "!BANNA.QX1", "!Banna.QX1    03-21-1997"},
+        {"LEE", "OPC", "!CLEE.QX1", "!CLEE.QX1     03-21-1997"},
+        {"TAVRIN.0", "OPF", "!FTAVRI.QX1", "!FTAVRI.QX1   03-21-1997"},
+        {"a/b", "OPA", "!AA_B.QX1", "!Aa/b.QX1     03-21-1997"},
+        {"../x", "OPA", "!A.._X.QX1", "!A../x.QX1    03-21-1997"},
+    };
+    for (const Case& c : cases) {
+        Harness h;
+        Lesson lesson = signed_in_lesson(c.login, c.section, {});
+        save_scores(lesson, h.console());
+        const std::string file = h.score_file(c.disk_name);
+        EXPECT_EQ(file.substr(0, 24), c.header_start) << c.login;
+        // Nothing but the one file, and nothing outside the directory.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.directory()),
+                                std::filesystem::directory_iterator{}),
+                  1)
+            << c.login;
+    }
+}
+
+TEST(ScoreFile, WithNobodySignedInHasOnlyTheFrame) {
+    Harness h;
+    Lesson lesson;  // F10 on the title screen: nothing loaded, nobody signed in
+    save_scores(lesson, h.console());
+    std::string expected = "!.QX1         03-21-1997    10:15:00      \r\n\r\n";
+    for (int slot = 1; slot <= 20; ++slot) expected += " - \r\n";
+    EXPECT_EQ(h.score_file("!.QX1"), expected);
+    EXPECT_EQ(h.screen_text().find("SAVING"), std::string::npos);
+}
+
+TEST(ScoreFile, TextsCompletedSinceTheMenuWasDrawnAreWrittenWithTheirTries) {
+    Harness h;
+    Lesson lesson = signed_in_lesson("ANNA", "OPB", {{1, 7}});
+    lesson.tries_table[5] = 9;  // completed after the menu built the result lines
+    stop_flow(lesson, h.console());
+    save_scores(lesson, h.console());
+    const std::string file = h.score_file("!BANNA.QX1");
+    EXPECT_NE(file.find("OVERALL SCORES FOR ANNA:  16\r\n"), std::string::npos);
+    EXPECT_NE(file.find(slot_line("LESSON FIVE", 5, 9)), std::string::npos);
+    EXPECT_NE(file.find(slot_line("LESSON ONE", 1, 7)), std::string::npos);
+}
+
+TEST(ScoreFile, ReplacesAnEarlierFileWhole) {
+    Harness h;
+    {
+        std::FILE* old = std::fopen((h.directory() / "!BANNA.QX1").c_str(), "w");
+        std::fputs(std::string(5000, 'x').c_str(), old);
+        std::fclose(old);
+    }
+    Lesson lesson = signed_in_lesson("ANNA", "OPB", {});
+    save_scores(lesson, h.console());
+    const std::string first = h.score_file("!BANNA.QX1");
+    EXPECT_EQ(first.find('x'), std::string::npos);
+    save_scores(lesson, h.console());
+    EXPECT_EQ(h.score_file("!BANNA.QX1"), first);
+}
+
+TEST(ScoreSummary, ShowsCountScoreAndTheCallForTheTeacher) {
+    Harness h;
+    Lesson lesson = signed_in_lesson("ANNA", "OPB", {{1, 2}, {2, 4}, {3, 3}});
+    int flashes_seen = 0;
+    h.when_pause(15000).then([&](Harness& s) {
+        ++flashes_seen;
+        EXPECT_EQ(s.row(20), "");
+    });
+    h.when_pause(500).then([&](Harness& s) { EXPECT_EQ(s.row(20), "STOP! CALL THE TEACHER."); });
+    stop_flow(lesson, h.console());
+    EXPECT_EQ(flashes_seen, 1);
+    EXPECT_EQ(h.row_exact(7).substr(0, 27), "STOPPED AFTER  3 PARAGRAPHS");
+    EXPECT_EQ(h.row(10), "SCORES");
+    EXPECT_EQ(h.row_exact(11).substr(0, 26), "ANNA      SCORES:  9      ");
+    EXPECT_EQ(h.row(20), "STOP! CALL THE TEACHER.");
+    EXPECT_EQ(h.screen().cursor, (Cell{21, 1}));
+}
+
+TEST(ScoreFile, AFailedWriteEndsWithTheErrorReport) {
+    Harness h;
+    std::filesystem::create_symlink("/dev/full", h.directory() / "!BANNA.QX1");
+    Lesson lesson = signed_in_lesson("ANNA", "OPB", {});
+    try {
+        save_scores(lesson, h.console());
+        FAIL() << "the save went on after a failed write";
+    } catch (const ProgramEnded& ended) {
+        EXPECT_EQ(ended.status, 1);
+    }
+    EXPECT_EQ(h.backend().reports(), "Error 61 disk full\n");
+    EXPECT_TRUE(h.backend().restored());
+}
+
+TEST(ScoreFile, AnUnwritableDirectoryIsAccessDenied) {
+    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
+    Harness h;
+    chmod(h.directory().c_str(), 0555);
+    Lesson lesson = signed_in_lesson("ANNA", "OPB", {});
+    EXPECT_THROW(save_scores(lesson, h.console()), ProgramEnded);
+    EXPECT_EQ(h.backend().reports(), "Error 75 access denied\n");
+    chmod(h.directory().c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace korvela

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "console/backends/headless/headless_backend.h"
+#include "console/console.h"
+
+// Runs the whole program on the headless back-end: keys from a script, a
+// fixed clock, pauses that take no real time, the score file in a private
+// directory.  A scenario reads like what the student does:
+//
+//     Harness h;
+//     h.type("S").line("ANNA").line("OPB").type("Z").f10();
+//     h.run();
+//     EXPECT_EQ(h.score_file("!BANNA.QX1"), ...);
+
+namespace korvela::testing {
+
+class Harness {
+public:
+    Harness();
+    ~Harness();
+
+    // The script
+    Harness& type(std::string_view keys);         // each character one key press
+    Harness& line(std::string_view text);         // the characters, then Enter
+    Harness& key(int scan_code);                  // a key with no character
+    Harness& f10();                               // the stop key
+    Harness& leave();                             // Ctrl+C / window closed
+    Harness& when_row(int row, std::string_view text);      // later items wait until row holds text
+    Harness& when_pause(long passes, long after = 0);       // ... until that pause runs
+    Harness& then(std::function<void(Harness&)> check);     // runs at the next wait
+    // Signs in as name/section and passes the title and directions screens.
+    Harness& sign_in(std::string_view name = "ANNA", std::string_view section = "OPB");
+
+    // Runs the program.  Returns the exit status, or nothing when the
+    // script ran out while the program waited for a key.
+    std::optional<int> run();
+
+    // What the user sees, read back from the pixels through the font; a
+    // cell that matches no glyph reads as "#".
+    std::string row(int row) const;          // trailing blanks removed
+    std::string row_exact(int row) const;    // all 80 cells
+    std::string screen_text() const;         // the 25 rows, trailing blanks removed, joined by \n
+    bool pixel(int x, int y) const;
+
+    // The score file's bytes (empty when it does not exist).
+    std::string score_file(const std::string& name) const;
+    bool score_file_exists(const std::string& name) const;
+    const std::filesystem::path& directory() const { return directory_; }
+
+    HeadlessBackend& backend() { return backend_; }
+    Console& console() { return *console_; }
+    const Screen& screen() const { return console_->screen(); }
+
+private:
+    std::filesystem::path directory_;
+    HeadlessBackend backend_;
+    std::unique_ptr<Console> console_;
+};
+
+// The text of a screen row read back from its pixels.
+std::string read_row(const Screen& screen, int row);
+
+}  // namespace korvela::testing
