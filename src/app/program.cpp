@@ -28,6 +28,10 @@ Step run_step(Step step, Lesson& lesson, Console& console) {
 
 int run_program(Console& console) {
     Lesson lesson;
+    return run_program(console, lesson);
+}
+
+int run_program(Console& console, Lesson& lesson) {
     Step step = Step::start;
     try {
         for (;;) {

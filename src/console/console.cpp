@@ -74,7 +74,7 @@ void Console::take(const InputEvent& event) {
 }
 
 void Console::pump_input(std::optional<MonotonicClock::time_point> deadline, const WaitContext& context) {
-    if (context.reason != WaitContext::Reason::poll) present_if_changed();
+    present_if_changed();
     backend_.wait_for_input(deadline, context, *this);
 }
 
