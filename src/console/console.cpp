@@ -150,6 +150,7 @@ std::string Console::input_line(std::string_view prompt) {
     std::vector<Typed> cells;
     const auto where = [&](const Typed& t) {
         Cell cell = t.cell;
+        if (cell.row > scrolling_rows) return cell;  // row 25 never scrolls
         cell.row -= static_cast<int>(std::min<std::uint64_t>(scroll_count_ - t.scrolls, 100));
         cell.row = std::max(cell.row, 1);
         return cell;

@@ -24,7 +24,6 @@ int error_number_for_errno(int errno_value) {
         case ENOTDIR:
             return error_number::path_not_found;
         case ENXIO:
-        case ENODEV:
             return error_number::file_not_found;
         case EBUSY:
         case EAGAIN:
@@ -33,6 +32,7 @@ int error_number_for_errno(int errno_value) {
         case EIO:
         case EMEDIUMTYPE:
             return error_number::damaged_medium;
+        case ENODEV:
         case ESHUTDOWN:
         case EHOSTDOWN:
             return error_number::device_failure;

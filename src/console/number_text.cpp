@@ -1,15 +1,17 @@
 #include "console/number_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <cmath>
-#include <cstdio>
+#include <iterator>
 
 namespace korvela {
 
 namespace {
 
 constexpr double largest = FLT_MAX;
+constexpr int significant_digits = 7;
 
 EntryValue limited(double value) {
     if (!std::isfinite(value) || std::fabs(value) > largest) return {std::copysign(largest, value), true};
@@ -105,16 +107,26 @@ EntryValue read_decimal(std::string_view text) {
 
 std::string format_number(double value) {
     if (!std::isfinite(value)) value = std::isnan(value) ? 0 : std::copysign(largest, value);
-    const float single = static_cast<float>(std::fabs(value) > largest ? std::copysign(largest, value) : value);
-    const double magnitude = std::fabs(static_cast<double>(single));
+    const float single = static_cast<float>(std::clamp(value, -largest, largest));
+    const float magnitude = std::fabs(single);
     std::string text = single < 0 ? "-" : " ";
-    char digits[48];
-    if (magnitude == std::floor(magnitude) && magnitude < 1e7) {
-        std::snprintf(digits, sizeof digits, "%.0f", magnitude);
+    // Never an exponent: a number is its digits.  A whole value shows the
+    // shortest digits that read back as the same single value, one that is
+    // not whole up to 7 significant digits.
+    char digits[128];
+    std::to_chars_result written{};
+    if (magnitude == std::floor(magnitude)) {
+        written = std::to_chars(std::begin(digits), std::end(digits), magnitude, std::chars_format::fixed);
     } else {
-        std::snprintf(digits, sizeof digits, "%.7G", magnitude);
+        const int leading = static_cast<int>(std::floor(std::log10(magnitude)));
+        const int decimals = std::max(significant_digits - 1 - leading, 0);
+        written = std::to_chars(std::begin(digits), std::end(digits), magnitude, std::chars_format::fixed, decimals);
     }
-    std::string_view shown = digits;
+    std::string_view shown(digits, static_cast<std::size_t>(written.ptr - digits));
+    if (shown.find('.') != std::string_view::npos) {
+        shown.remove_suffix(shown.size() - 1 - shown.find_last_not_of('0'));
+        if (shown.back() == '.') shown.remove_suffix(1);
+    }
     if (shown.size() > 1 && shown[0] == '0' && shown[1] == '.') shown.remove_prefix(1);
     text += shown;
     return text;

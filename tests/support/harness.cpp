@@ -32,18 +32,32 @@ const std::map<Glyph, char32_t>& glyph_index() {
 
 }  // namespace
 
+Glyph cell_pixels(const Screen& screen, int row, int column) {
+    Glyph cell{};
+    for (int dy = 0; dy < cell_size; ++dy) {
+        std::uint8_t bits = 0;
+        for (int dx = 0; dx < cell_size; ++dx) {
+            bits = static_cast<std::uint8_t>(bits << 1 |
+                                             screen.pixel((column - 1) * cell_size + dx, (row - 1) * cell_size + dy));
+        }
+        cell[static_cast<std::size_t>(dy)] = bits;
+    }
+    return cell;
+}
+
+std::string screen_of(const std::map<int, std::string>& rows) {
+    std::string text;
+    for (int row = 1; row <= grid_rows; ++row) {
+        if (row > 1) text += '\n';
+        if (const auto found = rows.find(row); found != rows.end()) text += found->second;
+    }
+    return text;
+}
+
 std::string read_row(const Screen& screen, int row) {
     std::string text;
     for (int column = 1; column <= grid_columns; ++column) {
-        Glyph cell{};
-        for (int dy = 0; dy < cell_size; ++dy) {
-            std::uint8_t bits = 0;
-            for (int dx = 0; dx < cell_size; ++dx) {
-                bits = static_cast<std::uint8_t>(
-                    bits << 1 | screen.pixel((column - 1) * cell_size + dx, (row - 1) * cell_size + dy));
-            }
-            cell[static_cast<std::size_t>(dy)] = bits;
-        }
+        const Glyph cell = cell_pixels(screen, row, column);
         const auto found = glyph_index().find(cell);
         if (found != glyph_index().end()) {
             utf8::append(text, found->second);

@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "console/backends/headless/headless_backend.h"
 #include "console/console.h"
+#include "console/font.h"
 
 // Runs the whole program on the headless back-end: keys from a script, a
 // fixed clock, pauses that take no real time, the score file in a private
@@ -65,5 +67,12 @@ private:
 
 // The text of a screen row read back from its pixels.
 std::string read_row(const Screen& screen, int row);
+
+// The pixels of one text cell, as a glyph.
+Glyph cell_pixels(const Screen& screen, int row, int column);
+
+// A whole screen's text (as screen_text gives it) with the given rows
+// filled in and every other row empty.
+std::string screen_of(const std::map<int, std::string>& rows);
 
 }  // namespace korvela::testing

@@ -1,0 +1,74 @@
+#include "exercise/exercise.h"
+
+#include "exercise/board.h"
+#include "exercise/check_order.h"
+
+namespace korvela {
+
+namespace {
+
+// Waits for the next key; poll_key itself never waits.
+std::string next_key(Console& console) {
+    for (;;) {
+        std::string key = console.poll_key();
+        if (!key.empty()) return key;
+        console.wait_for_key_press();
+    }
+}
+
+bool is_return(const std::string& key) {
+    return key.front() == '\r';
+}
+
+void show_row(Console& console, int row, int column, std::string_view text) {
+    console.move_to(row, column);
+    console.print_text(text);
+    console.new_line();
+}
+
+// Walks the bar until a line is chosen; the choice is a turn.
+void choose_line(Lesson& lesson, Console& console) {
+    redraw_bar(console);
+    show_row(console, 18, 10, " CHOOSE A LINE     ");
+    for (;;) {
+        const std::string key = next_key(console);
+        if (key == "Q" && lesson.bar_position > 1) {
+            step_bar_up(lesson, console);
+        } else if (key == "A" && lesson.bar_position < lines_per_text) {
+            step_bar_down(lesson, console);
+        } else if (is_return(key)) {
+            ++lesson.turn_count;
+            return;
+        }
+    }
+}
+
+// Carries the chosen line until the check is asked for.  Every key, used or
+// not, shows the bar, label and legend again.
+void move_chosen_line(Lesson& lesson, Console& console) {
+    for (;;) {
+        redraw_bar(console);
+        show_row(console, 18, 10, "MOVE THE LINE       ");
+        show_row(console, 22, 1, "Q= UP        A=DOWN      RETURN=CORRECT?");
+        const std::string key = next_key(console);
+        if (key == "Q" && lesson.bar_position > 1) {
+            move_line_up(lesson, console);
+        } else if (key == "A" && lesson.bar_position < lines_per_text) {
+            move_line_down(lesson, console);
+        } else if (is_return(key)) {
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+void run_exercise(Lesson& lesson, Console& console) {
+    show_board(lesson, console);
+    do {
+        choose_line(lesson, console);
+        move_chosen_line(lesson, console);
+    } while (check_order(lesson, console) == OrderResult::wrong);
+}
+
+}  // namespace korvela

@@ -1,0 +1,88 @@
+#include "menu/menu.h"
+
+#include <algorithm>
+
+#include "console/number_text.h"
+#include "content/presentation.h"
+#include "exercise/exercise.h"
+#include "menu/choice.h"
+
+namespace korvela {
+
+namespace {
+
+constexpr long message_pause = 60000;
+constexpr long confirmation_pause = 30000;
+
+int done_count(const Lesson& lesson) {
+    return static_cast<int>(
+        std::count_if(lesson.tries_table.begin() + 1, lesson.tries_table.end(), [](int tries) { return tries > 0; }));
+}
+
+void show_rows(Lesson& lesson, Console& console) {
+    console.print_text("                    MENU OF TEXTS");
+    for (int slot = 1; slot <= text_slots; ++slot) {
+        const auto k = static_cast<std::size_t>(slot);
+        console.move_to(slot + 1, 22);
+        console.print_number(slot);
+        console.print_text(". ");
+        console.print_text(lesson.title_table[k]);
+        console.tab_to(50);
+        console.print_number(lesson.tries_table[k]);
+        console.new_line();
+        lesson.result_lines[k] = result_line(slot, lesson.tries_table[k]);
+    }
+}
+
+void show_message(Console& console, int row, std::string_view message) {
+    console.move_to(row, 1);
+    console.print_text(message);
+    console.new_line();
+    console.busy_pause(message_pause);
+}
+
+}  // namespace
+
+std::string result_line(int slot, int tries) {
+    return format_number(slot) + ". # OF TRIES TO COMPLETE ORDER:  " + format_number(tries);
+}
+
+Step show_menu(Lesson& lesson, Console& console) {
+    std::string entry;
+    for (;;) {
+        console.clear_screen();
+        if (done_count(lesson) > 9) return Step::stop_flow;
+
+        show_rows(lesson, console);
+        console.move_to(21, 1);
+        console.print_text("INPUT THE NUMBER OF THE TEXT YOU WANT.  ");
+        console.input_line_into(entry, "");
+
+        const Choice choice = judge_entry(lesson, entry);
+        switch (choice.outcome) {
+            case Choice::Outcome::redraw: continue;
+            case Choice::Outcome::no_such_text:
+                show_message(console, 20, "CHOOSE A DIFFERENT TEXT PLEASE.        ");
+                continue;
+            case Choice::Outcome::done_before:
+                show_message(console, 21, "YOU DID THAT ONE BEFORE. CHOOSE AGAIN. ");
+                continue;
+            case Choice::Outcome::accepted: break;
+        }
+
+        // The value as typed, 2.5 say, though text 2 is the one started.
+        console.move_to(25, 1);
+        console.print_text("YOU CHOSE TEXT NUMBER ");
+        console.print_number(choice.value);
+        console.print_text("            ");
+        console.new_line();
+        console.busy_pause(confirmation_pause);
+
+        lesson.current_text = choice.text;
+        start_text(lesson, choice.text);
+        run_exercise(lesson, console);
+        return Step::menu;
+    }
+}
+
+}  // namespace korvela
