@@ -62,8 +62,9 @@ void Console::take(const InputEvent& event) {
             return;
         case InputEvent::Kind::leave:
             // While the stop key is armed, leaving means stopping the lesson
-            // properly, so that the scores are saved; once it has fired the
-            // scores are safe and the program may end.
+            // properly, so that the scores are saved.  Once it has fired, the
+            // program ends at its next key wait: the summary and the saving
+            // have none, so the scores are on disk by then.
             if (stop_key_.state() == StopKey::State::armed) {
                 stop_key_.press();
             } else if (stop_key_.state() == StopKey::State::fired) {
@@ -86,10 +87,6 @@ void Console::present_if_changed() {
 
 void Console::stop_point() {
     if (score_file_->is_open()) return;
-    if (leave_requested_) {
-        leave_requested_ = false;
-        finish(0, {});
-    }
     if (const auto handler = stop_key_.take_press()) throw StopKeyFired{*handler};
 }
 
@@ -119,17 +116,27 @@ std::string Console::poll_key() {
     return key;
 }
 
+void Console::leave_if_requested() {
+    if (!leave_requested_) return;
+    leave_requested_ = false;
+    finish(0, {});
+}
+
 void Console::wait_for_key_press() {
+    leave_if_requested();
     while (type_ahead_.empty()) {
         pump_input(std::nullopt, {WaitContext::Reason::key});
+        leave_if_requested();
         stop_point();
     }
 }
 
 std::string Console::next_typed_key() {
+    // F10 waits for Enter; a request to leave does not.
+    leave_if_requested();
     while (type_ahead_.empty()) {
         pump_input(std::nullopt, {WaitContext::Reason::key});
-        if (leave_requested_) stop_point();  // F10 waits for Enter; a request to leave does not
+        leave_if_requested();
     }
     std::string key = std::move(type_ahead_.front());
     type_ahead_.pop_front();

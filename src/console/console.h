@@ -88,6 +88,7 @@ private:
     void pump_input(std::optional<MonotonicClock::time_point> deadline, const WaitContext& context);
     void present_if_changed();
     std::string next_typed_key();
+    void leave_if_requested();
 
     // The writing rules without a stop point.
     void write_character(char32_t ch);

@@ -143,6 +143,18 @@ TEST(TeachersMenu, RunAgainStartsAFreshLessonWithTheStopKeyLiveAgain) {
     EXPECT_TRUE(h.score_file_exists("!BANNA.QX1"));
 }
 
+TEST(LeaveRequest, StopsTheLessonFirstAndEndsOnlyOnceTheScoresAreSaved) {
+    // Ctrl+C or a closed window: the first stops the lesson like F10 (here on
+    // the title screen), the second, during the flashes, waits until the
+    // file is written and ends the program at the teacher's menu.
+    Harness h;
+    h.leave().when_pause(15000, 100).leave();
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_EQ(h.score_file("!.QX1").size(), 42 + 2 + 2 + 20 * 5);
+    EXPECT_EQ(h.row(5), "TEACHER'S MENU");
+    EXPECT_TRUE(h.backend().restored());
+}
+
 TEST(ScoreFileName, NeverLeadsOutOfTheCurrentDirectory) {
     Harness h;
     h.sign_in("../../x", "OPA").f10().type("\r").when_row(5, "TEACHER'S MENU").line("1");

@@ -1,0 +1,410 @@
+#!/usr/bin/python3
+"""korvela in a real terminal: tmux runs the built binary, we type as a
+student would and read back what the terminal shows.
+
+usage: test_terminal.py path/to/korvela
+"""
+
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+KORVELA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
+ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
+ENV.pop("TMUX", None)
+TIMEOUT = 10.0
+
+BOX_TOP = "\u250c" + "\u2594" * 24 + "\u258f"  # columns 26..51 of row 4
+BOX_SIDE = "\u258f"
+BOX_BOTTOM = "\u2594" * 25  # columns 26..50 of row 9
+
+
+class Failure(Exception):
+    pass
+
+
+class Terminal:
+    """One tmux server on a private socket, with one window."""
+
+    count = 0
+
+    def __init__(self, width, height, command, directory):
+        Terminal.count += 1
+        self.socket = "korvela-e2e-%d-%d" % (os.getpid(), Terminal.count)
+        self.directory = directory
+        self.tmux("new-session", "-d", "-s", "t", "-x", str(width), "-y", str(height), command)
+
+    def tmux(self, *args):
+        result = subprocess.run(["tmux", "-u", "-L", self.socket, "-f", "/dev/null", *args],
+                                cwd=self.directory, env=ENV, capture_output=True, text=True, timeout=TIMEOUT)
+        if result.returncode != 0:
+            raise Failure("tmux %s: %s" % (" ".join(args), result.stderr.strip()))
+        return result.stdout
+
+    def close(self):
+        subprocess.run(["tmux", "-L", self.socket, "kill-server"], env=ENV, capture_output=True)
+
+    def lines(self):
+        return self.tmux("capture-pane", "-p", "-t", "t").split("\n")
+
+    def styled_lines(self):
+        return self.tmux("capture-pane", "-p", "-e", "-t", "t").split("\n")
+
+    def show(self, row, column, length):
+        """The text of `length` cells from (row, column), both counted from 1."""
+        lines = self.lines()
+        line = lines[row - 1] if row <= len(lines) else ""
+        return line.ljust(column - 1 + length)[column - 1:column - 1 + length]
+
+    def value(self, fmt):
+        return self.tmux("display-message", "-p", "-t", "t", fmt).strip()
+
+    def wait(self, what, predicate):
+        deadline = time.monotonic() + TIMEOUT
+        while time.monotonic() < deadline:
+            try:
+                if predicate():
+                    return
+            except Failure:
+                pass
+            time.sleep(0.02)
+        raise Failure("gave up waiting for %s; the terminal shows:\n%s" % (what, "\n".join(self.lines())))
+
+    def wait_text(self, row, column, text):
+        self.wait("%r at row %d column %d" % (text, row, column),
+                  lambda: self.show(row, column, len(text)) == text)
+
+    def wait_gone(self, row, column, text):
+        self.wait("%r to leave row %d column %d" % (text, row, column),
+                  lambda: self.show(row, column, len(text)) != text)
+
+    def keys(self, *names):
+        self.tmux("send-keys", "-t", "t", *names)
+
+    def type(self, text):
+        self.tmux("send-keys", "-t", "t", "-l", text)
+
+    def resize(self, width, height):
+        self.tmux("resize-window", "-t", "t", "-x", str(width), "-y", str(height))
+
+
+def korvela_pid(terminal):
+    """The korvela process under the pane's shell."""
+    shell = terminal.value("#{pane_pid}")
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            with open("/proc/%s/cmdline" % entry, "rb") as cmdline:
+                program = cmdline.read().split(b"\0")[0].decode(errors="replace")
+        except OSError:
+            continue
+        if fields[1] == shell and os.path.basename(program) == os.path.basename(KORVELA):
+            return int(entry)
+    raise Failure("no korvela process under the pane's shell %s" % shell)
+
+
+def read_file(directory, name):
+    path = os.path.join(directory, name)
+    deadline = time.monotonic() + TIMEOUT
+    while time.monotonic() < deadline:
+        if os.path.exists(path):
+            with open(path) as f:
+                text = f.read()
+            if text.endswith("\n"):
+                return text
+        time.sleep(0.02)
+    raise Failure("%s was never written" % name)
+
+
+def under_shell(directory):
+    """Runs korvela from a shell that notes the terminal's settings before and
+    after, and korvela's exit status, then stays so the pane can be read."""
+    return "sh -c %s" % shlex.quote(
+        "stty -a > before.txt; %s --terminal; echo $? > status.txt; stty -a > after.txt; exec sleep 600"
+        % shlex.quote(KORVELA))
+
+
+def check_restored(terminal, directory, status):
+    if read_file(directory, "status.txt").strip() != str(status):
+        raise Failure("exit status %s, expected %d" % (read_file(directory, "status.txt").strip(), status))
+    after = read_file(directory, "after.txt")
+    if after != read_file(directory, "before.txt"):
+        raise Failure("terminal settings differ after korvela:\n%s" % after)
+    for flag in ("icanon", "echo", "isig", "icrnl", "opost"):
+        if not re.search(r"(?<![-\w])%s(?![\w])" % flag, after):
+            raise Failure("%s is off after korvela:\n%s" % (flag, after))
+    if terminal.value("#{alternate_on}") != "0":
+        raise Failure("the terminal is still on the alternate screen")
+    if terminal.value("#{cursor_flag}") != "1":
+        raise Failure("the cursor is still hidden")
+    if any("PRESS S TO START" in line or "TEACHER'S MENU" in line for line in terminal.lines()):
+        raise Failure("the lesson's screen is still shown after korvela ended")
+
+
+def check_title_screen(terminal, top=0, left=0):
+    terminal.wait_text(top + 5, left + 27, "KORVELA")
+    terminal.wait_text(top + 18, left + 20, "PRESS S TO START THE LESSON")
+    terminal.wait_text(top + 4, left + 26, BOX_TOP)
+    for row in range(5, 9):
+        if terminal.show(top + row, left + 26, 1) != BOX_SIDE or terminal.show(top + row, left + 51, 1) != BOX_SIDE:
+            raise Failure("the box's sides are missing on row %d:\n%s" % (row, "\n".join(terminal.lines())))
+    terminal.wait_text(top + 9, left + 26, BOX_BOTTOM)
+
+
+def check_mark_at(terminal, row, column):
+    """The line entry's cursor mark: a reversed cell right after the typing."""
+    def marked():
+        line = terminal.styled_lines()[row - 1]
+        plain = re.sub(r"\x1b\[[0-9;]*m", "", line.split("\x1b[7m")[0])
+        return "\x1b[7m" in line and len(plain) == column - 1
+    terminal.wait("the cursor mark at row %d column %d" % (row, column), marked)
+
+
+def test_sign_in_and_directions_at_80x25(directory):
+    terminal = Terminal(80, 25, under_shell(directory), directory)
+    try:
+        check_title_screen(terminal)
+        terminal.type("S")
+        terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
+        terminal.wait_text(13, 1, "? ")
+        check_mark_at(terminal, 13, 3)
+
+        # Editing keys arrive as the console expects them.
+        terminal.type("ANNAX")
+        terminal.wait_text(13, 1, "? ANNAX")
+        terminal.keys("BSpace")
+        terminal.wait_text(13, 1, "? ANNA ")
+        terminal.type("Y")
+        terminal.wait_text(13, 1, "? ANNAY")
+        terminal.keys("Left")
+        terminal.wait_text(13, 1, "? ANNA ")
+        check_mark_at(terminal, 13, 7)
+        terminal.keys("Escape")
+        terminal.wait_text(13, 1, "?      ")
+        terminal.type("ANNA")
+        terminal.wait_text(13, 1, "? ANNA")
+        terminal.keys("Enter")
+
+        terminal.wait_text(10, 2, "WRITE YOUR SECTION")
+        terminal.type("OPB")
+        terminal.keys("Enter")
+        terminal.wait_text(1, 11, "DIRECTIONS")
+        terminal.wait_text(21, 1, "PRESS Z TO CONTINUE.")
+        terminal.type("Z")
+        terminal.wait_gone(21, 1, "PRESS Z TO CONTINUE.")
+        if terminal.value("#{pane_dead}") == "1" or os.path.exists(os.path.join(directory, "status.txt")):
+            raise Failure("korvela ended after Z")
+    finally:
+        terminal.close()
+
+
+def test_f10_stops_the_lesson_and_leaving_restores_the_terminal(directory):
+    terminal = Terminal(80, 25, under_shell(directory), directory)
+    try:
+        check_title_screen(terminal)
+        terminal.type("S")
+        terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
+        terminal.type("ANNA")
+        terminal.keys("Enter")
+        terminal.wait_text(10, 2, "WRITE YOUR SECTION")
+        terminal.type("OPB")
+        terminal.keys("Enter")
+        terminal.wait_text(21, 1, "PRESS Z TO CONTINUE.")
+        terminal.keys("F10")
+        terminal.wait_text(5, 1, "TEACHER'S MENU")
+        terminal.wait_text(21, 1, "YOUR CHOICE: ? ")
+        terminal.type("1")
+        terminal.keys("Enter")
+        check_restored(terminal, directory, 0)
+        if not os.path.exists(os.path.join(directory, "!BANNA.QX1")):
+            raise Failure("no score file in %s" % directory)
+    finally:
+        terminal.close()
+
+
+def test_a_lesson_from_the_menu_to_the_teachers_menu(directory):
+    terminal = Terminal(80, 25, under_shell(directory), directory)
+    try:
+        check_title_screen(terminal)
+        terminal.type("S")
+        terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
+        terminal.type("ANNA")
+        terminal.keys("Enter")
+        terminal.wait_text(10, 2, "WRITE YOUR SECTION")
+        terminal.type("OPB")
+        terminal.keys("Enter")
+        terminal.wait_text(21, 1, "PRESS Z TO CONTINUE.")
+        terminal.type("Z")
+        terminal.wait_text(1, 21, "MENU OF TEXTS")
+        terminal.wait_text(2, 22, " 1 . LESSON ONE")
+        terminal.type("1")
+        terminal.keys("Enter")
+        terminal.wait_text(25, 1, "YOU CHOSE TEXT NUMBER  1")
+        terminal.wait_text(18, 10, " CHOOSE A LINE")
+        terminal.wait_text(22, 1, "Q=UP          A=DOWN      RETURN=CHOOSE")
+
+        def underlined(row, word):
+            # The bar's bottom edge runs under the line's own row: its text
+            # is underlined there.
+            return re.search(r"\x1b\[[0-9;]*4[0-9;]*m" + re.escape(word), terminal.styled_lines()[row - 1])
+        # Its top edge runs under the row above, so at line 1 rows 2 and 3
+        # carry it, and row 4 only once the bar steps down.
+        terminal.wait("DOCTOR underlined under the bar", lambda: underlined(3, "DOCTOR"))
+        if underlined(4, "MISS"):
+            raise Failure("the bar at line 1 underlines line 2 too")
+        terminal.type("A")
+        terminal.wait("MISS underlined once the bar steps down", lambda: underlined(4, "MISS"))
+        terminal.keys("Enter")
+        terminal.wait_text(18, 10, "MOVE THE LINE")
+        terminal.wait_text(22, 1, "Q= UP        A=DOWN      RETURN=CORRECT?")
+        terminal.type("Q")
+        terminal.wait_text(3, 22, "MISS")
+        terminal.wait_text(4, 22, "DOCTOR")
+        terminal.keys("Enter")
+        terminal.wait_text(18, 10, "ERROR IN LINE  1")
+        terminal.wait_text(18, 10, " CHOOSE A LINE")
+        terminal.keys("F10")
+        terminal.wait_text(7, 1, "STOPPED AFTER  0 PARAGRAPHS")
+        terminal.wait_text(11, 1, "ANNA      SCORES:  0")
+        terminal.wait_text(5, 1, "TEACHER'S MENU")
+        terminal.type("1")
+        terminal.keys("Enter")
+        check_restored(terminal, directory, 0)
+        with open(os.path.join(directory, "!BANNA.QX1"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        if len(lines) != 23 or lines[-1] != b"" or any(b"\n" in line for line in lines):
+            raise Failure("the score file is not 22 CR LF lines: %r" % lines)
+        if not re.fullmatch(rb"!BANNA\.QX1    \d\d-\d\d-\d{4}    \d\d:\d\d:\d\d      ANNAOPB", lines[0]):
+            raise Failure("line 1 of the score file is %r" % lines[0])
+        if lines[1] != b"OVERALL SCORES FOR ANNA:  0" or lines[2] != b"LESSON ONE -  1. # OF TRIES TO COMPLETE ORDER:   0":
+            raise Failure("lines 2 and 3 of the score file are %r" % lines[1:3])
+    finally:
+        terminal.close()
+
+
+def test_ctrl_c_stops_the_lesson_then_leaves(directory):
+    terminal = Terminal(80, 25, under_shell(directory), directory)
+    try:
+        check_title_screen(terminal)
+        terminal.keys("C-c")  # while the stop key is armed: stop the lesson properly
+        terminal.wait_text(5, 1, "TEACHER'S MENU")
+        terminal.keys("C-c")  # once it has fired: leave
+        check_restored(terminal, directory, 0)
+    finally:
+        terminal.close()
+
+
+def test_an_ending_signal_restores_the_terminal_and_then_ends_korvela(directory):
+    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGSEGV, signal.SIGABRT):
+        for name in ("before.txt", "after.txt", "status.txt"):
+            if os.path.exists(os.path.join(directory, name)):
+                os.remove(os.path.join(directory, name))
+        terminal = Terminal(80, 25, "ulimit -c 0; " + under_shell(directory), directory)
+        try:
+            check_title_screen(terminal)
+            os.kill(korvela_pid(terminal), number)
+            try:
+                check_restored(terminal, directory, 128 + number)
+            except Failure as failure:
+                raise Failure("after %s: %s" % (signal.Signals(number).name, failure))
+        finally:
+            terminal.close()
+
+
+def test_the_error_report_stays_readable_after_the_terminal_is_restored(directory):
+    os.mkdir(os.path.join(directory, "!BANNA.QX1"))  # the score file cannot be written over a directory
+    terminal = Terminal(80, 25, under_shell(directory), directory)
+    try:
+        check_title_screen(terminal)
+        terminal.type("S")
+        terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
+        terminal.type("ANNA")
+        terminal.keys("Enter")
+        terminal.wait_text(10, 2, "WRITE YOUR SECTION")
+        terminal.type("OPB")
+        terminal.keys("Enter")
+        terminal.wait_text(21, 1, "PRESS Z TO CONTINUE.")
+        terminal.keys("S-F10")  # the stop key with a modifier is the stop key too
+        check_restored(terminal, directory, 1)
+        if not any(line.startswith("Error ") for line in terminal.lines()):
+            raise Failure("no error report on the restored screen:\n%s" % "\n".join(terminal.lines()))
+    finally:
+        terminal.close()
+
+
+def test_grid_is_centred_in_100x30_and_follows_a_resize(directory):
+    terminal = Terminal(100, 30, under_shell(directory), directory)
+    try:
+        check_title_screen(terminal, top=2, left=10)
+        if terminal.show(1, 1, 100).strip() or terminal.show(3, 1, 100).strip():
+            raise Failure("something stands outside the grid:\n%s" % "\n".join(terminal.lines()))
+        terminal.type("S")
+        terminal.wait_text(12, 12, "WRITE YOUR LOGIN NAME, PLEASE.")
+        terminal.resize(80, 25)
+        terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
+        terminal.type("ANNA")
+        terminal.wait_text(13, 1, "? ANNA")
+    finally:
+        terminal.close()
+
+
+def test_too_small_says_so_and_the_lesson_appears_once_it_grows(directory):
+    terminal = Terminal(70, 20, under_shell(directory), directory)
+    try:
+        def notice():
+            text = " ".join(line.strip() for line in terminal.lines())
+            return ("korvela needs a terminal of at least 80 columns by 25 rows" in text
+                    and "this one has 70 by 20." in text)
+        terminal.wait("the size notice", notice)
+        terminal.type("S")  # taken in while the notice shows
+        terminal.resize(80, 25)
+        terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
+        terminal.resize(79, 25)
+        terminal.wait("the size notice for 79 by 25",
+                      lambda: "this one has 79 by 25." in " ".join(line.strip() for line in terminal.lines()))
+        terminal.resize(80, 25)
+        terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
+    finally:
+        terminal.close()
+
+
+def main():
+    if KORVELA is None or not os.access(KORVELA, os.X_OK):
+        print("usage: test_terminal.py path/to/korvela")
+        return 2
+    if shutil.which("tmux") is None:
+        print("tmux is not installed")
+        return 2
+    tests = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
+    passed = failed = 0
+    for test in tests:
+        directory = tempfile.mkdtemp(prefix="korvela-e2e-")
+        try:
+            test(directory)
+            passed += 1
+            print("PASS %s" % test.__name__, flush=True)
+        except Exception as error:  # a failed check or a broken run: report it and go on
+            failed += 1
+            print("FAIL %s" % test.__name__, flush=True)
+            if isinstance(error, Failure):
+                print("  " + str(error).replace("\n", "\n  "), flush=True)
+            else:
+                traceback.print_exc()
+        finally:
+            shutil.rmtree(directory, ignore_errors=True)
+    print("%d passed, %d failed" % (passed, failed))
+    return 0 if failed == 0 else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
