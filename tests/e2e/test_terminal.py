@@ -161,6 +161,19 @@ def check_title_screen(terminal, top=0, left=0):
     terminal.wait_text(top + 9, left + 26, BOX_BOTTOM)
 
 
+def sign_in(terminal):
+    """From the title screen to the directions, as ANNA of OPB."""
+    check_title_screen(terminal)
+    terminal.type("S")
+    terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
+    terminal.type("ANNA")
+    terminal.keys("Enter")
+    terminal.wait_text(10, 2, "WRITE YOUR SECTION")
+    terminal.type("OPB")
+    terminal.keys("Enter")
+    terminal.wait_text(21, 1, "PRESS Z TO CONTINUE.")
+
+
 def check_mark_at(terminal, row, column):
     """The line entry's cursor mark: a reversed cell right after the typing."""
     def marked():
@@ -211,15 +224,7 @@ def test_sign_in_and_directions_at_80x25(directory):
 def test_f10_stops_the_lesson_and_leaving_restores_the_terminal(directory):
     terminal = Terminal(80, 25, under_shell(directory), directory)
     try:
-        check_title_screen(terminal)
-        terminal.type("S")
-        terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
-        terminal.type("ANNA")
-        terminal.keys("Enter")
-        terminal.wait_text(10, 2, "WRITE YOUR SECTION")
-        terminal.type("OPB")
-        terminal.keys("Enter")
-        terminal.wait_text(21, 1, "PRESS Z TO CONTINUE.")
+        sign_in(terminal)
         terminal.keys("F10")
         terminal.wait_text(5, 1, "TEACHER'S MENU")
         terminal.wait_text(21, 1, "YOUR CHOICE: ? ")
@@ -235,15 +240,7 @@ def test_f10_stops_the_lesson_and_leaving_restores_the_terminal(directory):
 def test_a_lesson_from_the_menu_to_the_teachers_menu(directory):
     terminal = Terminal(80, 25, under_shell(directory), directory)
     try:
-        check_title_screen(terminal)
-        terminal.type("S")
-        terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
-        terminal.type("ANNA")
-        terminal.keys("Enter")
-        terminal.wait_text(10, 2, "WRITE YOUR SECTION")
-        terminal.type("OPB")
-        terminal.keys("Enter")
-        terminal.wait_text(21, 1, "PRESS Z TO CONTINUE.")
+        sign_in(terminal)
         terminal.type("Z")
         terminal.wait_text(1, 21, "MENU OF TEXTS")
         terminal.wait_text(2, 22, " 1 . LESSON ONE")
@@ -325,15 +322,7 @@ def test_the_error_report_stays_readable_after_the_terminal_is_restored(director
     os.mkdir(os.path.join(directory, "!BANNA.QX1"))  # the score file cannot be written over a directory
     terminal = Terminal(80, 25, under_shell(directory), directory)
     try:
-        check_title_screen(terminal)
-        terminal.type("S")
-        terminal.wait_text(10, 2, "WRITE YOUR LOGIN NAME, PLEASE.")
-        terminal.type("ANNA")
-        terminal.keys("Enter")
-        terminal.wait_text(10, 2, "WRITE YOUR SECTION")
-        terminal.type("OPB")
-        terminal.keys("Enter")
-        terminal.wait_text(21, 1, "PRESS Z TO CONTINUE.")
+        sign_in(terminal)
         terminal.keys("S-F10")  # the stop key with a modifier is the stop key too
         check_restored(terminal, directory, 1)
         if not any(line.startswith("Error ") for line in terminal.lines()):
