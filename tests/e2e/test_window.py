@@ -1,0 +1,367 @@
+#!/usr/bin/python3
+"""The lesson in a real X server: korvela runs in its own Xvfb, keys come from
+xdotool, and what the window shows is read back from screenshots, pixel by
+pixel, and as text through the program's own font.
+
+usage: test_window.py path/to/korvela
+"""
+
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+from pathlib import Path
+
+KORVELA = Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else None
+FONT_SOURCE = Path(__file__).resolve().parents[2] / "src" / "console" / "font.cpp"
+SCREEN_W, SCREEN_H = 640, 200
+XVFB_SIZE = (1920, 1200)
+TIMEOUT = 10.0
+LIT = bytes(1 if v > 127 else 0 for v in range(256))  # a colour byte as lit (1) or dark (0)
+
+
+# ---- the font: the glyph sheet parsed from the program's source -----------
+
+def load_glyphs():
+    """Maps each glyph's 8 rows (as a tuple of bytes 0..255) to its character."""
+    lines = re.findall(r'^\s*"([.X ]{71})",?\s*$', FONT_SOURCE.read_text(), re.M)
+    if len(lines) != 96:
+        raise RuntimeError(f"expected 96 glyph sheet lines in {FONT_SOURCE}, found {len(lines)}")
+    glyphs = {}
+    for band in range(12):
+        for i in range(8):
+            rows = tuple(int(lines[band * 8 + r][i * 9:i * 9 + 8].replace("X", "1").replace(".", "0"), 2)
+                         for r in range(8))
+            index = band * 8 + i
+            if index < 95:  # the last one is the fallback glyph
+                glyphs.setdefault(rows, chr(32 + index))
+    glyphs[tuple([0xFF] * 8)] = "\u2588"  # the line entry's mark over a blank cell
+    return glyphs
+
+
+GLYPHS = load_glyphs()
+
+
+# ---- screenshots ----------------------------------------------------------
+
+class Shot:
+    """One screenshot of the window, RGB, and the 640x200 screen read from it."""
+
+    def __init__(self, width, height, rgb):
+        self.width, self.height, self.rgb = width, height, rgb
+        # The largest whole scale with 640s by 400s fitting, centred.
+        self.scale = max(1, min(width // SCREEN_W, height // (2 * SCREEN_H)))
+        self.left = (width - SCREEN_W * self.scale) // 2
+        self.top = (height - 2 * SCREEN_H * self.scale) // 2
+        s = self.scale
+        self.screen = []
+        for y in range(SCREEN_H):
+            # The red byte at the centre of each screen pixel's block.
+            dy = self.top + y * 2 * s + s
+            start = (dy * width + self.left + s // 2) * 3
+            self.screen.append(self.rgb[start:start + SCREEN_W * s * 3:s * 3].translate(LIT))
+
+    def pixel(self, x, y):
+        return self.screen[y][x]
+
+    def cell_text(self, row, column):
+        y0, x0 = (row - 1) * 8, (column - 1) * 8
+        bits = tuple(int("".join(str(self.screen[y0 + r][x0 + c]) for c in range(8)), 2) for r in range(8))
+        return GLYPHS.get(bits, "#")
+
+    def row(self, row):
+        """Row 1..25 as text, trailing blanks removed; '#' for a cell that is no glyph."""
+        return "".join(self.cell_text(row, c) for c in range(1, 81)).rstrip()
+
+    def text(self):
+        return "\n".join(self.row(r) for r in range(1, 26))
+
+    def exact_mismatch(self):
+        """None when every device pixel is exactly its screen pixel's colour
+        (white or black, no blur) and everything around the screen is black;
+        otherwise where it first differs."""
+        s, w = self.scale, self.width
+        white, black = b"\xff\xff\xff", b"\x00\x00\x00"
+        blank_row = black * w
+        for dy in range(self.height):
+            y = dy - self.top
+            got = self.rgb[dy * w * 3:(dy + 1) * w * 3]
+            if 0 <= y < 2 * SCREEN_H * s:
+                inner = b"".join((white if p else black) * s for p in self.screen[y // (2 * s)])
+                want = black * self.left + inner + black * (w - self.left - SCREEN_W * s)
+            else:
+                want = blank_row
+            if got != want:
+                for i in range(0, w * 3, 3):
+                    if got[i:i + 3] != want[i:i + 3]:
+                        return f"device pixel ({i // 3},{dy}) is {got[i:i + 3].hex()}, expected {want[i:i + 3].hex()}"
+        return None
+
+
+def screenshot(display, window):
+    out = subprocess.run(["import", "-silent", "-window", window, "-depth", "8", "ppm:-"], env=display_env(display),
+                         capture_output=True, check=True, timeout=TIMEOUT).stdout
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+(\d+)\s", out)
+    if not m or m.group(3) != b"255":
+        raise RuntimeError("unexpected screenshot format")
+    width, height = int(m.group(1)), int(m.group(2))
+    return Shot(width, height, out[m.end():m.end() + width * height * 3])
+
+
+# ---- the X server, the program, the keys ----------------------------------
+
+def display_env(display):
+    env = dict(os.environ)
+    env["DISPLAY"] = display
+    return env
+
+
+def start_xvfb():
+    """A private Xvfb on a display number it picks itself."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
+                             "-screen", "0", f"{XVFB_SIZE[0]}x{XVFB_SIZE[1]}x24"],
+                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+    return xvfb, ":" + number.decode().strip()
+
+
+class Lesson:
+    """One korvela process in the X server, in its own working directory."""
+
+    def __init__(self, display, *args):
+        self.display = display
+        self.directory = tempfile.TemporaryDirectory(prefix="korvela_window_")
+        env = display_env(display)
+        env["SDL_AUDIODRIVER"] = "dummy"  # no sound card here; the bell must not fail
+        self.errors = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([str(KORVELA), "--window", *args], cwd=self.directory.name, env=env,
+                                        stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors)
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
+                                "--name", "KORVELA"],
+                               env=env, capture_output=True, text=True, timeout=TIMEOUT)
+        ids = found.stdout.split()
+        if not ids:
+            raise AssertionError("no window titled KORVELA appeared")
+        self.window = ids[0]
+
+    def shot(self):
+        return screenshot(self.display, self.window)
+
+    def wait_for(self, what, condition):
+        """Screenshots until condition(shot) holds; fails after a while."""
+        give_up = time.monotonic() + TIMEOUT
+        while True:
+            shot = self.shot()
+            if condition(shot):
+                return shot
+            if time.monotonic() > give_up:
+                raise AssertionError(f"timed out waiting for {what}; the screen reads:\n{shot.text()}")
+            time.sleep(0.05)
+
+    def wait_for_row(self, row, text, column=1):
+        return self.wait_for(f"row {row} to read {text!r} at column {column}",
+                             lambda s: s.row(row)[column - 1:column - 1 + len(text)] == text)
+
+    def xdotool(self, *args):
+        done = subprocess.run(["xdotool", *args], env=display_env(self.display), capture_output=True, text=True,
+                              timeout=TIMEOUT)
+        if done.returncode == 0:
+            return
+        # A key that ends the program can take the window away between its
+        # press and its release; what follows checks how korvela ended.
+        try:
+            self.process.wait(timeout=2)
+            return
+        except subprocess.TimeoutExpired:
+            raise AssertionError(f"xdotool {' '.join(args)} failed: {done.stderr.strip()}")
+
+    def key(self, *keys):
+        self.xdotool("key", "--window", self.window, *keys)
+
+    def type(self, text):
+        self.xdotool("type", "--window", self.window, text)
+
+    def move(self, x, y):
+        self.xdotool("windowmove", self.window, str(x), str(y))
+
+    def resize(self, width, height):
+        self.xdotool("windowsize", self.window, str(width), str(height))
+
+    def wait_exit(self):
+        try:
+            return self.process.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("korvela did not end")
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+        self.process.wait()
+        self.errors.seek(0)
+        written = self.errors.read().decode(errors="replace").strip()
+        if written:
+            print(f"korvela wrote on standard error:\n{written}", flush=True)
+        self.errors.close()
+        self.directory.cleanup()
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def expect_exact(shot, scale, left, top):
+    expect((shot.scale, shot.left, shot.top) == (scale, left, top),
+           f"a {shot.width}x{shot.height} window should hold scale {scale} at ({left},{top})")
+    mismatch = shot.exact_mismatch()
+    expect(mismatch is None, f"at {shot.width}x{shot.height}: {mismatch}")
+
+
+# ---- the tests ------------------------------------------------------------
+
+def title_is_up(shot):
+    return shot.row(18)[19:46] == "PRESS S TO START THE LESSON"
+
+
+def test_title_screen_is_drawn_exactly(display):
+    lesson = Lesson(display)
+    try:
+        shot = lesson.wait_for("the title screen", title_is_up)
+        expect((shot.width, shot.height) == (1280, 800), f"the window starts at {shot.width}x{shot.height}")
+        expect_exact(shot, 2, 0, 0)
+
+        # The title box: corners (200,25) and (400,65), its outline lit, the
+        # pixels just outside it and just inside it dark.
+        for x in range(200, 401):
+            for y in (25, 65):
+                expect(shot.pixel(x, y) == 1, f"box edge pixel ({x},{y}) is dark")
+            expect(shot.pixel(x, 24) == 0 and shot.pixel(x, 66) == 0, f"a pixel just outside the box at x={x} is lit")
+            if 200 < x < 400:
+                expect(shot.pixel(x, 26) == 0 and shot.pixel(x, 64) == 0, f"a pixel just inside the box at x={x} is lit")
+        for y in range(25, 66):
+            for x in (200, 400):
+                expect(shot.pixel(x, y) == 1, f"box edge pixel ({x},{y}) is dark")
+            expect(shot.pixel(199, y) == 0 and shot.pixel(401, y) == 0, f"a pixel just outside the box at y={y} is lit")
+            if 25 < y < 65:
+                expect(shot.pixel(201, y) == 0 and shot.pixel(399, y) == 0, f"a pixel just inside the box at y={y} is lit")
+
+        expect(shot.row(5)[26:33] == "KORVELA", f"row 5 reads {shot.row(5)!r}")
+        expect(shot.row(18) == " " * 19 + "PRESS S TO START THE LESSON", f"row 18 reads {shot.row(18)!r}")
+        for row in (1, 2, 3, 10, 11, 17, 19, 25):
+            expect(shot.row(row) == "", f"row {row} should be empty, reads {shot.row(row)!r}")
+    finally:
+        lesson.close()
+
+
+def test_a_student_signs_in_and_stops_with_f10(display):
+    lesson = Lesson(display)
+    try:
+        lesson.wait_for("the title screen", title_is_up)
+        lesson.type("s")  # lower case is not S: the title stays
+        time.sleep(0.3)
+        expect(title_is_up(lesson.shot()), "a lower-case s left the title screen")
+        lesson.type("S")
+        lesson.wait_for_row(10, "WRITE YOUR LOGIN NAME, PLEASE.", column=2)
+
+        # Shift gives capitals, Backspace takes the last character back, and
+        # no key arrives twice.
+        lesson.type("Anx")
+        lesson.key("BackSpace")
+        lesson.type("na")
+        shot = lesson.wait_for_row(13, "? Anna")
+        expect(shot.row(13) == "? Anna\u2588", f"the typed line reads {shot.row(13)!r}")
+        lesson.key("Return")
+        lesson.wait_for_row(10, "WRITE YOUR SECTION", column=2)
+        lesson.type("OPB")
+        lesson.key("Return")
+
+        shot = lesson.wait_for_row(21, "PRESS Z TO CONTINUE.")
+        expect(shot.row(1) == "          DIRECTIONS", f"row 1 reads {shot.row(1)!r}")
+        expect(shot.row(4) == " PUT THE LINES IN THE CORRECT ORDER.", f"row 4 reads {shot.row(4)!r}")
+        lesson.type("Z")
+        lesson.wait_for("the directions screen to go", lambda s: "PRESS Z TO CONTINUE." not in s.text())
+
+        # The menu takes a typed line; the stop key waits for its Enter.
+        lesson.key("F10")
+        lesson.key("Return")
+        lesson.wait_for_row(5, "TEACHER'S MENU")
+        lesson.type("1")
+        lesson.key("Return")
+        status = lesson.wait_exit()
+        expect(status == 0, f"korvela ended with status {status}")
+        expect((Path(lesson.directory.name) / "!BANNA.QX1").is_file(), "no score file !BANNA.QX1")
+    finally:
+        lesson.close()
+
+
+def test_a_resized_window_keeps_whole_scales_centred(display):
+    lesson = Lesson(display)
+    try:
+        lesson.wait_for("the title screen", title_is_up)
+        lesson.move(0, 0)  # so that the largest size still fits on the X screen
+        for width, height, scale, left, top in [(1919, 1079, 2, 319, 139), (1920, 1200, 3, 0, 0),
+                                                (900, 500, 1, 130, 50)]:
+            lesson.resize(width, height)
+            shot = lesson.wait_for(f"a {width}x{height} window showing the title",
+                                   lambda s: (s.width, s.height) == (width, height) and title_is_up(s)
+                                   and s.exact_mismatch() is None)
+            expect_exact(shot, scale, left, top)
+    finally:
+        lesson.close()
+
+
+def test_ctrl_c_stops_the_lesson_and_a_second_one_ends_it(display):
+    lesson = Lesson(display)
+    try:
+        lesson.wait_for("the title screen", title_is_up)
+        lesson.process.send_signal(signal.SIGINT)
+        lesson.wait_for_row(5, "TEACHER'S MENU")
+        lesson.process.send_signal(signal.SIGINT)
+        status = lesson.wait_exit()
+        expect(status == 0, f"korvela ended with status {status}")
+    finally:
+        lesson.close()
+
+
+def main():
+    if KORVELA is None or not KORVELA.is_file():
+        print(__doc__)
+        return 2
+    xvfb, display = start_xvfb()
+    passed = failed = 0
+    try:
+        for name, test in [(n, f) for n, f in globals().items() if n.startswith("test_") and callable(f)]:
+            started = time.monotonic()
+            try:
+                test(display)
+                passed += 1
+                print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+            except Exception:
+                failed += 1
+                print(f"FAIL {name}", flush=True)
+                traceback.print_exc()
+    finally:
+        xvfb.terminate()
+        try:
+            xvfb.wait(timeout=TIMEOUT)
+        except subprocess.TimeoutExpired:
+            xvfb.kill()
+            xvfb.wait()
+    print(f"{passed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
