@@ -229,6 +229,28 @@ def expect_exact(shot, scale, left, top):
     expect(mismatch is None, f"at {shot.width}x{shot.height}: {mismatch}")
 
 
+def bar_mismatch(shot, position):
+    """None when the highlight bar's outline stands exactly at `position`:
+    corners (159, 8p+7) and (479, 8p+15), one pixel wide."""
+    top, bottom = 8 * position + 7, 8 * position + 15
+    for x in range(159, 480):
+        for y in (top, bottom):
+            if shot.pixel(x, y) != 1:
+                return f"bar pixel ({x},{y}) is dark"
+    for y in range(top, bottom + 1):
+        for x in (159, 479):
+            if shot.pixel(x, y) != 1:
+                return f"bar pixel ({x},{y}) is dark"
+        if shot.pixel(158, y) or shot.pixel(480, y):
+            return f"a pixel just outside the bar at y={y} is lit"
+    return None
+
+
+def expect_bar(shot, position):
+    mismatch = bar_mismatch(shot, position)
+    expect(mismatch is None, f"the bar at line {position}: {mismatch}")
+
+
 # ---- the tests ------------------------------------------------------------
 
 def title_is_up(shot):
@@ -265,7 +287,7 @@ def test_title_screen_is_drawn_exactly(display):
         lesson.close()
 
 
-def test_a_student_signs_in_and_stops_with_f10(display):
+def test_a_student_signs_in_moves_a_line_and_stops_with_f10(display):
     lesson = Lesson(display)
     try:
         lesson.wait_for("the title screen", title_is_up)
@@ -293,15 +315,35 @@ def test_a_student_signs_in_and_stops_with_f10(display):
         lesson.type("Z")
         lesson.wait_for("the directions screen to go", lambda s: "PRESS Z TO CONTINUE." not in s.text())
 
-        # The menu takes a typed line; the stop key waits for its Enter.
-        lesson.key("F10")
+        # Text 1 from the menu; the bar walks and carries a line.
+        lesson.wait_for_row(1, "                    MENU OF TEXTS")
+        lesson.type("1")
         lesson.key("Return")
+        shot = lesson.wait_for_row(18, "          CHOOSE A LINE")
+        expect_bar(shot, 1)
+        lesson.type("A")
+        expect_bar(lesson.wait_for("the bar at line 2", lambda s: bar_mismatch(s, 2) is None), 2)
+        lesson.key("Return")
+        lesson.wait_for_row(18, "         MOVE THE LINE")
+        lesson.type("Q")
+        shot = lesson.wait_for("MISS carried to the top", lambda s: bar_mismatch(s, 1) is None)
+        expect(shot.pixel(159, 31) == 0, "the bar's old bottom edge is still drawn")
+        lesson.key("Return")
+        lesson.wait_for_row(18, "         ERROR IN LINE  1")
+
+        # F10 stops at once in the exercise; the file is there afterwards.
+        lesson.key("F10")
+        shot = lesson.wait_for_row(7, "STOPPED AFTER  0 PARAGRAPHS")
         lesson.wait_for_row(5, "TEACHER'S MENU")
         lesson.type("1")
         lesson.key("Return")
         status = lesson.wait_exit()
         expect(status == 0, f"korvela ended with status {status}")
-        expect((Path(lesson.directory.name) / "!BANNA.QX1").is_file(), "no score file !BANNA.QX1")
+        score_file = (Path(lesson.directory.name) / "!BANNA.QX1").read_bytes()
+        lines = score_file.split(b"\r\n")
+        expect(len(lines) == 23 and lines[-1] == b"", f"the score file is not 22 CR LF lines: {lines!r}")
+        expect(lines[0].startswith(b"!BAnna.QX1    ") and lines[0].endswith(b"      AnnaOPB"), f"line 1 is {lines[0]!r}")
+        expect(lines[1] == b"OVERALL SCORES FOR Anna:  0", f"line 2 is {lines[1]!r}")
     finally:
         lesson.close()
 
