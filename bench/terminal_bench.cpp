@@ -214,7 +214,7 @@ std::size_t median(std::vector<std::size_t> values) {
 }
 
 std::string find_program(int argc, char** argv) {
-    if (argc > 1) return argv[1];
+    if (argc > 1) return std::filesystem::absolute(argv[1]).string();  // the run happens in another directory
     const std::filesystem::path here = std::filesystem::absolute(argv[0]).parent_path();
     for (const auto& candidate : {here / "korvela", here.parent_path() / "korvela"}) {
         if (std::filesystem::exists(candidate)) return candidate.string();
