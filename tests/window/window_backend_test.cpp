@@ -139,8 +139,6 @@ TEST_F(WindowBackendTest, ClosingTheWindowIsOneRequestToLeave) {
 TEST_F(WindowBackendTest, CtrlCInTheTerminalIsARequestToLeaveNotTheEnd) {
     std::raise(SIGINT);  // without our handler this would end the test program
     EXPECT_EQ(look(), (Events{"leave"}));
-    std::raise(SIGTERM);
-    EXPECT_EQ(look(), (Events{"leave"}));
     EXPECT_EQ(look(), Events{});
 }
 

@@ -21,12 +21,10 @@ LeaveSignals::LeaveSignals() {
     action.sa_handler = on_leave_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &old_int_);
-    sigaction(SIGTERM, &action, &old_term_);
 }
 
 LeaveSignals::~LeaveSignals() {
     sigaction(SIGINT, &old_int_, nullptr);
-    sigaction(SIGTERM, &old_term_, nullptr);
 }
 
 bool LeaveSignals::take() {

@@ -2,10 +2,10 @@
 
 #include <csignal>
 
-// Ctrl+C (SIGINT) and SIGTERM in the terminal that started the window become
-// a request to leave.  The handler only sets a flag; the back-end takes it
-// at its next wait, which never sleeps long enough for the request to be
-// noticed late.
+// Ctrl+C (SIGINT) in the terminal that started the window becomes a request
+// to leave.  The handler only sets a flag; the back-end takes it at its next
+// wait, which never sleeps long enough for the request to be noticed late.
+// SIGTERM keeps its default: whoever sends it wants the program gone now.
 
 namespace korvela {
 
@@ -21,7 +21,6 @@ class LeaveSignals {
 
    private:
     struct sigaction old_int_ {};
-    struct sigaction old_term_ {};
 };
 
 }  // namespace korvela

@@ -144,11 +144,24 @@ class WindowBackend final : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> make_window_backend(bool fullscreen, std::string& error) {
+    const auto set = [](const char* name) { return SDL_getenv(name) && *SDL_getenv(name); };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+        error = "no graphical display to open a window on (DISPLAY is not set)";
+        return nullptr;
+    }
     // Ctrl+C is ours to report, not SDL's to turn into a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         error = std::string("no window: ") + SDL_GetError();
         std::replace(error.begin(), error.end(), '\n', ' ');
+        return nullptr;
+    }
+    // Without a display SDL can fall back to drivers that draw nowhere; a
+    // lesson nobody can see is no lesson, unless such a driver was asked for.
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
+        SDL_Quit();
+        error = "no graphical display to open a window on (DISPLAY is not set)";
         return nullptr;
     }
     auto view = WindowView::open(fullscreen, error);

@@ -1,0 +1,66 @@
+"""The command line: the options, and what korvela says when it cannot run.
+
+usage: test_command_line.py path/to/korvela
+"""
+
+import os
+import subprocess
+import sys
+
+KORVELA = os.path.abspath(sys.argv[1])
+
+
+def run(*args, env_changes=None):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    env.update(env_changes or {})
+    return subprocess.run([KORVELA, *args], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                          timeout=30)
+
+
+def expect(condition, message):
+    if not condition:
+        raise AssertionError(message)
+
+
+def test_help_and_version():
+    done = run("--help")
+    expect(done.returncode == 0 and done.stdout.startswith("usage: korvela"), f"--help gave {done!r}")
+    done = run("--version")
+    expect(done.returncode == 0 and done.stdout.startswith("korvela "), f"--version gave {done!r}")
+
+
+def test_an_unknown_argument_is_refused_with_the_usage():
+    for args in (["--bogus"], ["lesson"], ["--terminal", "-x"]):
+        done = run(*args)
+        expect(done.returncode == 2, f"{args} ended with {done.returncode}")
+        first = done.stderr.splitlines()[0]
+        expect(first == f"korvela: unknown argument '{args[-1]}'", f"{args} said {first!r}")
+        expect("usage: korvela" in done.stderr, f"{args} gave no usage")
+
+
+def test_no_display_and_no_terminal_says_so():
+    done = run()
+    expect(done.returncode == 1, f"ended with {done.returncode}")
+    expect(done.stderr.count("\n") == 1 and "terminal" in done.stderr, f"said {done.stderr!r}")
+    done = run("--window")
+    expect(done.returncode == 1, f"--window without a display ended with {done.returncode}")
+    expect(done.stderr.startswith("korvela: ") and done.stderr.count("\n") == 1, f"--window said {done.stderr!r}")
+
+
+def main():
+    tests = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
+    failed = 0
+    for test in tests:
+        try:
+            test()
+            print("PASS", test.__name__)
+        except Exception as error:  # a failed check or a crash: both fail the test
+            failed += 1
+            print("FAIL", test.__name__)
+            print("  ", error)
+    print(f"{len(tests) - failed} passed, {failed} failed")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
