@@ -9,6 +9,21 @@
 #include "console/draw_language.h"
 #include "console/screen.h"
 
+namespace {
+
+// Left out of the coverage and address checks: a traced load per pixel would
+// make this check cost far more than the commands it checks.
+[[clang::no_sanitize("coverage", "address")]] bool only_colours_0_and_1(const korvela::Screen& screen) {
+    std::uint8_t seen = 0;
+    for (int y = 0; y < korvela::screen_height; ++y) {
+        const std::uint8_t* row = screen.pixel_row(y);
+        for (int x = 0; x < korvela::screen_width; ++x) seen = static_cast<std::uint8_t>(seen | row[x]);
+    }
+    return seen <= 1;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static korvela::Screen screen;
     screen.clear();
@@ -20,12 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvela::run_draw_commands(screen, commands);
     korvela::run_draw_commands(screen, commands);
     constexpr long long reach = 2'000'000'000LL;
-    if (screen.pen_x < -reach || screen.pen_x > reach || screen.pen_y < -reach || screen.pen_y > reach) __builtin_trap();
+    if (screen.pen_x < -reach || screen.pen_x > reach || screen.pen_y < -reach || screen.pen_y > reach)
+        __builtin_trap();
     if (screen.pen_colour > 1) __builtin_trap();
-    for (int y = 0; y < korvela::screen_height; ++y) {
-        for (int x = 0; x < korvela::screen_width; ++x) {
-            if (screen.pixel(x, y) > 1) __builtin_trap();
-        }
-    }
+    if (!only_colours_0_and_1(screen)) __builtin_trap();
     return 0;
 }

@@ -62,14 +62,14 @@ void Console::take(const InputEvent& event) {
             return;
         case InputEvent::Kind::leave:
             // While the stop key is armed, leaving means stopping the lesson
-            // properly, so that the scores are saved.  Once it has fired, the
-            // program ends at its next key wait: the summary and the saving
-            // have none, so the scores are on disk by then.
-            if (stop_key_.state() == StopKey::State::armed) {
-                stop_key_.press();
-            } else if (stop_key_.state() == StopKey::State::fired) {
-                leave_requested_ = true;
-            }
+            // properly, so that the scores are saved: a press of the key
+            // that, unlike F10, does not wait for Enter in a typed line.
+            // Once it has fired, the program ends at its next key wait: the
+            // summary and the saving have none, so the scores are on disk by
+            // then.
+            if (stop_key_.state() == StopKey::State::unarmed) return;
+            stop_key_.press();  // nothing once fired
+            leave_requested_ = true;
             return;
     }
 }
@@ -87,7 +87,10 @@ void Console::present_if_changed() {
 
 void Console::stop_point() {
     if (score_file_->is_open()) return;
-    if (const auto handler = stop_key_.take_press()) throw StopKeyFired{*handler};
+    if (const auto handler = stop_key_.take_press()) {
+        leave_requested_ = false;  // a request to leave that pressed the key is answered by the stop flow
+        throw StopKeyFired{*handler};
+    }
 }
 
 void Console::arm_stop_key(int handler) {
@@ -118,6 +121,7 @@ std::string Console::poll_key() {
 
 void Console::leave_if_requested() {
     if (!leave_requested_) return;
+    stop_point();  // while the lesson runs: the stop flow, at once
     leave_requested_ = false;
     finish(0, {});
 }

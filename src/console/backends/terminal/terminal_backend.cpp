@@ -111,7 +111,7 @@ std::vector<InputEvent> TerminalBackend::read_input() {
     const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
     if (n > 0) return decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicClock::now());
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        // The terminal has gone: ask once to leave, then stop listening to it.
+        // The terminal has gone: ask to leave, and stop listening to it.
         input_closed_ = true;
         return {InputEvent{InputEvent::Kind::leave}};
     }
@@ -120,6 +120,13 @@ std::vector<InputEvent> TerminalBackend::read_input() {
 
 void TerminalBackend::wait_for_input(std::optional<MonotonicClock::time_point> deadline, const WaitContext&,
                                      InputSink& sink) {
+    if (input_closed_ && !deadline) {
+        // Nobody can type any more: every wait for a key is a request to
+        // leave, so the lesson stops, the scores are saved and the program
+        // ends at the teacher's menu instead of waiting there for ever.
+        sink.take(InputEvent{InputEvent::Kind::leave});
+        return;
+    }
     bool delivered = false;
     const auto deliver = [&](const std::vector<InputEvent>& events) {
         for (const InputEvent& event : events) sink.take(event);

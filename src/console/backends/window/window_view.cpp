@@ -30,18 +30,22 @@ int starting_scale() {
 std::unique_ptr<WindowView> WindowView::open(bool fullscreen, std::string& error) {
     std::unique_ptr<WindowView> view(new WindowView());
     const int scale = starting_scale();
+    // SDL's own software renderer: a 640x200 two-colour screen needs no
+    // graphics card, and an OpenGL renderer would load a whole graphics
+    // driver (about 60 MB where it is done in software).  SDL_RENDER_DRIVER
+    // in the environment still picks another one.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
     // Hidden until the renderer is there: a renderer that needs another
     // kind of window makes SDL replace the window, and nobody should see
-    // or grab the first one.  Asking for an OpenGL window straight away
-    // (the usual renderer) avoids the replacement where OpenGL exists.
+    // or grab the first one.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     const auto create = [&](Uint32 with) {
         return SDL_CreateWindow("KORVELA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * scale,
                                 2 * screen_height * scale, with);
     };
-    view->window_ = create(flags | SDL_WINDOW_OPENGL);
-    if (!view->window_) view->window_ = create(flags);
+    view->window_ = create(flags);
     if (!view->window_) {
         error = one_line("cannot open a window", SDL_GetError());
         return nullptr;

@@ -1,0 +1,413 @@
+// Peak resident memory of the built program through a short lesson: sign
+// in, a text chosen, a few moves, the stop key, the teacher's "1".
+//   - terminal: korvela --terminal in a pseudo-terminal of 80x25 (budget:
+//     under 10 MB);
+//   - window: korvela --window in a private Xvfb, keys from xdotool
+//     (budget: under 60 MB); skipped when Xvfb is not installed.
+// The peak is the high-water mark of the program's resident set, read from
+// /proc while it runs.  It prints figures and asserts nothing.
+//
+// usage: memory_bench [path/to/korvela]   (default: korvela beside this
+// program or in the directory above it)
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr double terminal_budget_mb = 10;
+constexpr double window_budget_mb = 60;
+
+struct Run {
+    bool finished = false;  // the lesson went through and the program ended by itself
+    int exit_status = -1;
+    double peak_mb = 0;
+    std::string note;
+};
+
+// The terminal's 80x25 cells, as far as cursor addresses, clears and
+// characters go; enough to see which screen the program shows.
+class Cells {
+public:
+    Cells() { clear(); }
+
+    void feed(std::string_view bytes) {
+        pending_ += bytes;
+        std::size_t i = 0;
+        while (i < pending_.size()) {
+            const auto b = static_cast<unsigned char>(pending_[i]);
+            if (b == 0x1b) {
+                if (i + 1 >= pending_.size()) break;
+                if (pending_[i + 1] != '[') {
+                    i += 2;
+                    continue;
+                }
+                std::size_t end = i + 2;
+                while (end < pending_.size() && !(pending_[end] >= 0x40 && pending_[end] <= 0x7e)) ++end;
+                if (end >= pending_.size()) break;  // the rest comes with the next read
+                const std::string parameters = pending_.substr(i + 2, end - i - 2);
+                if (pending_[end] == 'H') {
+                    int row = 1;
+                    int column = 1;
+                    std::sscanf(parameters.c_str(), "%d;%d", &row, &column);
+                    row_ = row - 1;
+                    column_ = column - 1;
+                } else if (pending_[end] == 'J') {
+                    clear();
+                }
+                i = end + 1;
+            } else if (b < 0x20) {
+                ++i;
+            } else {
+                std::size_t length = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
+                if (i + length > pending_.size()) break;
+                put(b < 0x80 ? static_cast<char>(b) : '?');
+                i += length;
+            }
+        }
+        pending_.erase(0, i);
+    }
+
+    bool shows(std::string_view text) const {
+        for (const std::string& row : rows_) {
+            if (row.find(text) != std::string::npos) return true;
+        }
+        return false;
+    }
+
+private:
+    void clear() {
+        for (std::string& row : rows_) row.assign(80, ' ');
+    }
+    void put(char ch) {
+        if (row_ >= 0 && row_ < 25 && column_ >= 0 && column_ < 80)
+            rows_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)] = ch;
+        ++column_;
+    }
+
+    std::array<std::string, 25> rows_;
+    std::string pending_;
+    int row_ = 0;
+    int column_ = 0;
+};
+
+// The high-water mark of a running process's resident memory, in MB.  It
+// counts from its exec on, which the rusage of a forked child would not.
+double peak_mb(pid_t pid) {
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+    return static_cast<double>(kib) / 1024.0;
+}
+
+// Waits for the child up to `limit`, then kills it; true when it ended by
+// itself.  Its memory is looked at until it has gone.
+bool reap(pid_t child, Clock::duration limit, int& status, double* peak = nullptr) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (peak) *peak = std::max(*peak, peak_mb(child));  // a zombie reads 0
+        if (::waitpid(child, &status, WNOHANG) == child) return true;
+        std::this_thread::sleep_for(10ms);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
+}
+
+class ScratchDirectory {
+public:
+    ScratchDirectory() {
+        std::string pattern = (fs::temp_directory_path() / "korvela-memory-XXXXXX").string();
+        if (::mkdtemp(pattern.data())) path_ = pattern;
+    }
+    ~ScratchDirectory() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+// ---- terminal ---------------------------------------------------------------
+
+Run terminal_run(const std::string& korvela) {
+    Run run;
+    ScratchDirectory scratch;  // the score file lands here
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
+        run.note = "no pseudo-terminal";
+        return run;
+    }
+    const std::string slave_name = ::ptsname(master);
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    ::ioctl(master, TIOCSWINSZ, &size);
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        const int slave = ::open(slave_name.c_str(), O_RDWR);
+        ::ioctl(slave, TIOCSCTTY, 0);
+        ::dup2(slave, 0);
+        ::dup2(slave, 1);
+        ::dup2(slave, 2);
+        if (slave > 2) ::close(slave);
+        ::close(master);
+        if (::chdir(scratch.path().c_str()) != 0) ::_exit(126);
+        ::setenv("TERM", "xterm-256color", 1);
+        ::setenv("LANG", "C.UTF-8", 1);
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
+        ::execl(korvela.c_str(), korvela.c_str(), "--terminal", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+
+    Cells cells;
+    const auto read_until = [&](std::string_view text, Clock::duration limit) {
+        const auto end = Clock::now() + limit;
+        while (!cells.shows(text)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+            if (left <= 0) return false;
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
+            char bytes[8192];
+            const ssize_t n = ::read(master, bytes, sizeof bytes);
+            if (n <= 0) return false;
+            cells.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+        }
+        return true;
+    };
+    const auto send = [&](std::string_view bytes) {
+        return ::write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    };
+
+    struct Step {
+        const char* wait_for;
+        const char* keys;
+    };
+    const Step steps[] = {
+        {"PRESS S TO START", "S"},       {"WRITE YOUR LOGIN NAME", "ANNA\r"},
+        {"WRITE YOUR SECTION", "OPB\r"}, {"PRESS Z TO CONTINUE", "Z"},
+        {"MENU OF TEXTS", "1\r"},        {"CHOOSE A LINE", "AAQ"},
+        {"CHOOSE A LINE", "\x1b[21~"},  // F10
+        {"TEACHER'S MENU", "1\r"},
+    };
+    bool went_through = true;
+    for (const Step& step : steps) {
+        const bool shown = read_until(step.wait_for, 10s);
+        run.peak_mb = std::max(run.peak_mb, peak_mb(child));
+        if (!shown || !send(step.keys)) {
+            run.note = std::string("no screen with \"") + step.wait_for + "\"";
+            went_through = false;
+            break;
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    // Keep reading until the program has gone, so that it never blocks on a
+    // full terminal; the pseudo-terminal hangs up when it ends.
+    std::thread drain([master] {
+        char bytes[8192];
+        for (;;) {
+            pollfd fd{master, POLLIN, 0};
+            if (::poll(&fd, 1, 200) < 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
+            if ((fd.revents & POLLIN) != 0 && ::read(master, bytes, sizeof bytes) <= 0) return;
+        }
+    });
+    int status = 0;
+    const bool ended = reap(child, went_through ? 10s : 1s, status, &run.peak_mb);
+    drain.join();
+    ::close(master);
+    run.finished = went_through && ended && WIFEXITED(status);
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (went_through && !ended) run.note = "the program did not end after \"1\"";
+    return run;
+}
+
+// ---- window -----------------------------------------------------------------
+
+bool on_path(const char* program) {
+    const char* path = std::getenv("PATH");
+    if (!path) return false;
+    std::string_view rest = path;
+    while (!rest.empty()) {
+        const std::size_t colon = rest.find(':');
+        const fs::path candidate = fs::path(std::string(rest.substr(0, colon))) / program;
+        if (::access(candidate.c_str(), X_OK) == 0) return true;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+// Starts a program with its output going to `out` (or nowhere).
+pid_t spawn(const std::vector<std::string>& argv, const std::string& directory,
+            const std::vector<std::string>& environment, int out = -1) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(out >= 0 ? out : null, 1);
+        ::dup2(null, 2);
+        if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
+        for (const std::string& assignment : environment) ::putenv(const_cast<char*>(assignment.c_str()));
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    return child;
+}
+
+// Runs a command to its end and gives its output; nothing when it failed.
+std::optional<std::string> run_command(const std::vector<std::string>& argv,
+                                       const std::vector<std::string>& environment) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return std::nullopt;
+    const pid_t child = spawn(argv, "", environment, pipe_fds[1]);
+    ::close(pipe_fds[1]);
+    std::string output;
+    char bytes[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], bytes, sizeof bytes)) > 0;)
+        output.append(bytes, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    if (!reap(child, 15s, status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+    return output;
+}
+
+Run window_run(const std::string& korvela) {
+    Run run;
+    if (!on_path("Xvfb")) {
+        run.note = "skipped: Xvfb is not installed";
+        return run;
+    }
+    // A display number nobody uses.
+    int display = 97;
+    while (display < 200 && fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
+    const std::string name = ":" + std::to_string(display);
+    const pid_t server = spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, "", {});
+    const auto socket_ready = Clock::now() + 10s;
+    while (!fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) && Clock::now() < socket_ready)
+        std::this_thread::sleep_for(50ms);
+
+    ScratchDirectory scratch;
+    const std::vector<std::string> environment{"DISPLAY=" + name, "SDL_AUDIODRIVER=dummy"};
+    const pid_t child = spawn({korvela, "--window"}, scratch.path(), environment);
+
+    const bool typing = on_path("xdotool");
+    bool went_through = false;
+    if (typing) {
+        // xdotool finds the window by its name and sends keys to it.
+        const auto xdotool = [&](std::vector<std::string> args) {
+            args.insert(args.begin(), "xdotool");
+            return run_command(args, environment);
+        };
+        const std::optional<std::string> found = xdotool({"search", "--sync", "--name", "KORVELA"});
+        const std::string window = found ? found->substr(0, found->find('\n')) : "";
+        went_through = !window.empty();
+        // Each with the time the screen before it needs: the menu pauses
+        // before the text, the summary flashes before the teacher's menu.
+        const std::vector<std::pair<std::vector<std::string>, Clock::duration>> keys{
+            {{"type", "S"}, 300ms},     {{"type", "ANNA"}, 300ms}, {{"key", "Return"}, 300ms}, {{"type", "OPB"}, 300ms},
+            {{"key", "Return"}, 300ms}, {{"type", "Z"}, 300ms},    {{"type", "1"}, 300ms},     {{"key", "Return"}, 2s},
+            {{"type", "AAQ"}, 300ms},   {{"key", "F10"}, 5s},      {{"type", "1"}, 300ms},
+        };
+        for (const auto& [key, then_wait] : keys) {
+            if (!went_through) break;
+            std::vector<std::string> args = key;
+            args.insert(args.begin() + 1, {"--window", window, "--delay", "20"});
+            run.peak_mb = std::max(run.peak_mb, peak_mb(child));
+            went_through = xdotool(args).has_value();
+            if (!went_through) run.note = "xdotool could not send " + key[1] + " to the window";
+            std::this_thread::sleep_for(then_wait);
+        }
+        if (window.empty()) run.note = "xdotool found no window";
+        // The last Enter ends the program, and xdotool may complain that the
+        // window went away under it.
+        run.peak_mb = std::max(run.peak_mb, peak_mb(child));
+        if (went_through) xdotool({"key", "--window", window, "Return"});
+    } else {
+        // No way to type: the title screen for a while, then two requests to
+        // leave: the first stops the lesson and saves, the second ends it.
+        std::this_thread::sleep_for(2s);
+        ::kill(child, SIGTERM);
+        std::this_thread::sleep_for(4s);
+        ::kill(child, SIGTERM);
+        went_through = true;
+        run.note = "xdotool is not installed: the title screen only, ended by SIGTERM";
+    }
+    int status = 0;
+    const bool ended = reap(child, 15s, status, &run.peak_mb);
+    ::kill(server, SIGTERM);
+    int server_status = 0;
+    reap(server, 5s, server_status);
+    run.finished = went_through && ended && WIFEXITED(status);
+    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (went_through && !ended) run.note = "the program did not end";
+    return run;
+}
+
+void report(const char* what, const Run& run, double budget_mb) {
+    if (run.peak_mb == 0) {
+        std::printf("%-9s peak resident memory: not measured (%s)\n", what, run.note.c_str());
+        return;
+    }
+    std::printf("%-9s peak resident memory: %6.1f MB (budget: under %.0f MB) %s%s%s\n", what, run.peak_mb, budget_mb,
+                run.peak_mb < budget_mb ? "within budget" : "OVER BUDGET",
+                run.finished ? "" : ", the lesson did not go through",
+                run.note.empty() ? "" : ("; " + run.note).c_str());
+}
+
+std::string find_korvela(const char* self) {
+    const fs::path here = fs::absolute(fs::path(self)).parent_path();
+    for (const fs::path& candidate : {here / "korvela", here.parent_path() / "korvela"}) {
+        if (::access(candidate.c_str(), X_OK) == 0) return candidate.string();
+    }
+    return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string korvela = argc > 1 ? fs::absolute(argv[1]).string() : find_korvela(argv[0]);
+    if (korvela.empty() || ::access(korvela.c_str(), X_OK) != 0) {
+        std::fprintf(stderr, "usage: memory_bench path/to/korvela\n");
+        return 2;
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+    report("terminal", terminal_run(korvela), terminal_budget_mb);
+    report("window", window_run(korvela), window_budget_mb);
+    return 0;
+}

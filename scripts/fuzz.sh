@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (fuzz/*_fuzz.cpp) with clang and runs each of
+# them, all at once: by default a short fixed number of runs, with
+# `--long SECONDS` each for that many seconds.  The seed corpus in
+# fuzz/corpus/ is only read; what the fuzzers learn goes to the build
+# directory, and an input that breaks a target to $build/finds/.
+#
+#   scripts/fuzz.sh                  short runs (well under two minutes)
+#   scripts/fuzz.sh --long 300       five minutes for each target
+#
+# KORVELA_FUZZ_BUILD names the build directory (default build/fuzz).
+# Exits non-zero when a target found a fault.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=""
+case "${1:-}" in
+  "") ;;
+  --long)
+    seconds="${2:-}"
+    [[ "$seconds" =~ ^[0-9]+$ ]] || { echo "usage: scripts/fuzz.sh [--long SECONDS]" >&2; exit 2; }
+    ;;
+  *) echo "usage: scripts/fuzz.sh [--long SECONDS]" >&2; exit 2 ;;
+esac
+
+bash scripts/ensure-packages.sh clang libclang-rt-14-dev cmake ninja-build
+
+build="${KORVELA_FUZZ_BUILD:-build/fuzz}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DKORVELA_FUZZ=ON -DKORVELA_TESTS=OFF -DKORVELA_BENCH=OFF -DKORVELA_WINDOW=OFF >/dev/null
+targets=()
+for source in fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+
+# Short runs: the whole program takes far longer per input than the pieces.
+declare -A short_runs=([program_fuzz]=1500)
+declare -A max_len=([program_fuzz]=2048)
+
+mkdir -p "$build/finds" "$build/logs"
+declare -A pids
+for target in "${targets[@]}"; do
+  name="${target%_fuzz}"
+  work="$build/corpus/$name"
+  mkdir -p "$work"
+  options=(-timeout=30 -print_final_stats=1 "-artifact_prefix=$build/finds/$name-")
+  if [ -n "$seconds" ]; then
+    options+=("-max_total_time=$seconds")
+  else
+    options+=("-runs=${short_runs[$target]:-20000}")
+  fi
+  [ -n "${max_len[$target]:-}" ] && options+=("-max_len=${max_len[$target]}")
+  "$build/fuzz/$target" "${options[@]}" "$work" "fuzz/corpus/$name" >"$build/logs/$name.log" 2>&1 &
+  pids[$target]=$!
+done
+
+failed=0
+for target in "${targets[@]}"; do
+  name="${target%_fuzz}"
+  log="$build/logs/$name.log"
+  if wait "${pids[$target]}"; then
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")
+    echo "fuzz: $name: ${runs:-?} runs in ${time:-?} s, no fault"
+  else
+    failed=1
+    echo "fuzz: $name FOUND A FAULT (log: $log)"
+    grep -E "fault:|ERROR:|SUMMARY:|Test unit written" "$log" | head -5 | sed 's/^/    /'
+  fi
+done
+exit "$failed"
