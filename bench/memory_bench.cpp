@@ -32,10 +32,12 @@
 #include <thread>
 #include <vector>
 
+#include "pty_child.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
+using pty_bench::Clock;
 using namespace std::chrono_literals;
 
 constexpr double terminal_budget_mb = 10;
@@ -48,71 +50,6 @@ struct Run {
     std::string note;
 };
 
-// The terminal's 80x25 cells, as far as cursor addresses, clears and
-// characters go; enough to see which screen the program shows.
-class Cells {
-public:
-    Cells() { clear(); }
-
-    void feed(std::string_view bytes) {
-        pending_ += bytes;
-        std::size_t i = 0;
-        while (i < pending_.size()) {
-            const auto b = static_cast<unsigned char>(pending_[i]);
-            if (b == 0x1b) {
-                if (i + 1 >= pending_.size()) break;
-                if (pending_[i + 1] != '[') {
-                    i += 2;
-                    continue;
-                }
-                std::size_t end = i + 2;
-                while (end < pending_.size() && !(pending_[end] >= 0x40 && pending_[end] <= 0x7e)) ++end;
-                if (end >= pending_.size()) break;  // the rest comes with the next read
-                const std::string parameters = pending_.substr(i + 2, end - i - 2);
-                if (pending_[end] == 'H') {
-                    int row = 1;
-                    int column = 1;
-                    std::sscanf(parameters.c_str(), "%d;%d", &row, &column);
-                    row_ = row - 1;
-                    column_ = column - 1;
-                } else if (pending_[end] == 'J') {
-                    clear();
-                }
-                i = end + 1;
-            } else if (b < 0x20) {
-                ++i;
-            } else {
-                std::size_t length = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
-                if (i + length > pending_.size()) break;
-                put(b < 0x80 ? static_cast<char>(b) : '?');
-                i += length;
-            }
-        }
-        pending_.erase(0, i);
-    }
-
-    bool shows(std::string_view text) const {
-        for (const std::string& row : rows_) {
-            if (row.find(text) != std::string::npos) return true;
-        }
-        return false;
-    }
-
-private:
-    void clear() {
-        for (std::string& row : rows_) row.assign(80, ' ');
-    }
-    void put(char ch) {
-        if (row_ >= 0 && row_ < 25 && column_ >= 0 && column_ < 80)
-            rows_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)] = ch;
-        ++column_;
-    }
-
-    std::array<std::string, 25> rows_;
-    std::string pending_;
-    int row_ = 0;
-    int column_ = 0;
-};
 
 // The high-water mark of a running process's resident memory, in MB.  It
 // counts from its exec on, which the rusage of a forked child would not.
@@ -163,54 +100,7 @@ private:
 Run terminal_run(const std::string& korvela) {
     Run run;
     ScratchDirectory scratch;  // the score file lands here
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) {
-        run.note = "no pseudo-terminal";
-        return run;
-    }
-    const std::string slave_name = ::ptsname(master);
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    ::ioctl(master, TIOCSWINSZ, &size);
-
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        const int slave = ::open(slave_name.c_str(), O_RDWR);
-        ::ioctl(slave, TIOCSCTTY, 0);
-        ::dup2(slave, 0);
-        ::dup2(slave, 1);
-        ::dup2(slave, 2);
-        if (slave > 2) ::close(slave);
-        ::close(master);
-        if (::chdir(scratch.path().c_str()) != 0) ::_exit(126);
-        ::setenv("TERM", "xterm-256color", 1);
-        ::setenv("LANG", "C.UTF-8", 1);
-        ::unsetenv("DISPLAY");
-        ::unsetenv("WAYLAND_DISPLAY");
-        ::execl(korvela.c_str(), korvela.c_str(), "--terminal", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-
-    Cells cells;
-    const auto read_until = [&](std::string_view text, Clock::duration limit) {
-        const auto end = Clock::now() + limit;
-        while (!cells.shows(text)) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0) return false;
-            pollfd fd{master, POLLIN, 0};
-            if (::poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
-            char bytes[8192];
-            const ssize_t n = ::read(master, bytes, sizeof bytes);
-            if (n <= 0) return false;
-            cells.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
-        }
-        return true;
-    };
-    const auto send = [&](std::string_view bytes) {
-        return ::write(master, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    };
+    pty_bench::Child child(korvela, scratch.path(), 80, 25);
 
     struct Step {
         const char* wait_for;
@@ -225,32 +115,21 @@ Run terminal_run(const std::string& korvela) {
     };
     bool went_through = true;
     for (const Step& step : steps) {
-        const bool shown = read_until(step.wait_for, 10s);
-        run.peak_mb = std::max(run.peak_mb, peak_mb(child));
-        if (!shown || !send(step.keys)) {
+        const bool shown = child.wait_for(step.wait_for, 10);
+        run.peak_mb = std::max(run.peak_mb, peak_mb(child.pid()));
+        if (!shown) {
             run.note = std::string("no screen with \"") + step.wait_for + "\"";
             went_through = false;
             break;
         }
+        child.send(step.keys);
         std::this_thread::sleep_for(50ms);
     }
-    // Keep reading until the program has gone, so that it never blocks on a
-    // full terminal; the pseudo-terminal hangs up when it ends.
-    std::thread drain([master] {
-        char bytes[8192];
-        for (;;) {
-            pollfd fd{master, POLLIN, 0};
-            if (::poll(&fd, 1, 200) < 0 || (fd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) return;
-            if ((fd.revents & POLLIN) != 0 && ::read(master, bytes, sizeof bytes) <= 0) return;
-        }
-    });
-    int status = 0;
-    const bool ended = reap(child, went_through ? 10s : 1s, status, &run.peak_mb);
-    drain.join();
-    ::close(master);
-    run.finished = went_through && ended && WIFEXITED(status);
-    run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (went_through && !ended) run.note = "the program did not end after \"1\"";
+    // Its memory is looked at until it has gone (a zombie reads 0).
+    const auto status = child.wait_exit(went_through ? 10 : 1, [&] { run.peak_mb = std::max(run.peak_mb, peak_mb(child.pid())); });
+    run.finished = went_through && status && WIFEXITED(*status);
+    run.exit_status = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
+    if (went_through && !status) run.note = "the program did not end after \"1\"";
     return run;
 }
 

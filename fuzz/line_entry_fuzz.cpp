@@ -25,17 +25,6 @@ namespace {
     std::abort();
 }
 
-std::string cut(std::string_view typed) {
-    const std::size_t start = typed.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    typed.remove_prefix(start);
-    if (typed.front() == '"') {
-        typed.remove_prefix(1);
-        return std::string(typed.substr(0, typed.find('"')));
-    }
-    return std::string(typed.substr(0, typed.find(',')));
-}
-
 // The lines the keys type, worked out from the keys alone.
 std::vector<std::string> lines_typed(const std::uint8_t* data, std::size_t size) {
     std::vector<std::string> lines;
@@ -47,7 +36,7 @@ std::vector<std::string> lines_typed(const std::uint8_t* data, std::size_t size)
             if (c == "\r") {
                 std::string line;
                 for (const std::string& ch : typed) line += ch;
-                lines.push_back(cut(line));
+                lines.push_back(korvela::returned_text(line));
                 typed.clear();
             } else if (c == "\b") {
                 if (!typed.empty()) typed.pop_back();

@@ -20,9 +20,15 @@ constexpr int bell_hz = 800;
 constexpr std::chrono::milliseconds bell_length{250};
 constexpr int zone_width = 14;
 
-// What the caller gets of a typed line: leading blanks and tabs skipped,
-// then a quoted text or everything up to the first comma.
-std::string returned_part(std::string_view typed) {
+std::string two_digits(int value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d", value);
+    return text;
+}
+
+}  // namespace
+
+std::string returned_text(std::string_view typed) {
     const std::size_t start = typed.find_first_not_of(" \t");
     if (start == std::string_view::npos) return {};
     typed.remove_prefix(start);
@@ -32,14 +38,6 @@ std::string returned_part(std::string_view typed) {
     }
     return std::string(typed.substr(0, typed.find(',')));
 }
-
-std::string two_digits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
-
-}  // namespace
 
 Console::Console(Backend& backend, std::unique_ptr<ScoreFile> score_file)
     : backend_(backend), score_file_(score_file ? std::move(score_file) : std::make_unique<ScoreFile>()) {}
@@ -191,7 +189,7 @@ std::string Console::input_line(std::string_view prompt) {
         }
     }
     line_end();
-    return returned_part(typed);
+    return returned_text(typed);
 }
 
 std::string& Console::input_line_into(std::string& slot, std::string_view prompt) {

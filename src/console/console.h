@@ -16,6 +16,10 @@
 
 namespace korvela {
 
+// What input_line gives of a typed line: leading blanks and tabs skipped,
+// then a quoted text, or everything up to the first comma.
+std::string returned_text(std::string_view typed);
+
 // One pass of busy_pause.
 inline constexpr std::chrono::microseconds pause_pass{40};
 

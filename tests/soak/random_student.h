@@ -24,6 +24,7 @@
 
 #include "app/lesson.h"
 #include "console/backend.h"
+#include "console/console.h"
 #include "console/key_text.h"
 #include "console/screen.h"
 
@@ -44,19 +45,6 @@ struct Totals {
     long ten_text_lessons = 0;
 };
 
-// What a line entry returns of the typed line, worked out here on its own:
-// leading blanks and tabs dropped, then a quoted text or the text up to the
-// first comma.
-inline std::string returned_text(std::string_view typed) {
-    const std::size_t start = typed.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    typed.remove_prefix(start);
-    if (typed.front() == '"') {
-        typed.remove_prefix(1);
-        return std::string(typed.substr(0, typed.find('"')));
-    }
-    return std::string(typed.substr(0, typed.find(',')));
-}
 
 // UTF-8 code points as characters.
 inline std::vector<std::string> characters_of(std::string_view text) {
