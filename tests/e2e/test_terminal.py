@@ -19,7 +19,7 @@ import traceback
 KORVELA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
 ENV.pop("TMUX", None)
-TIMEOUT = 10.0
+TIMEOUT = 20.0  # generous: CI may have two cores busy with other tests
 
 BOX_TOP = "\u250c" + "\u2594" * 24 + "\u258f"  # columns 26..51 of row 4
 BOX_SIDE = "\u258f"

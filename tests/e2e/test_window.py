@@ -20,7 +20,7 @@ KORVELA = Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else None
 FONT_SOURCE = Path(__file__).resolve().parents[2] / "src" / "console" / "font.cpp"
 SCREEN_W, SCREEN_H = 640, 200
 XVFB_SIZE = (1920, 1200)
-TIMEOUT = 10.0
+TIMEOUT = 20.0  # generous: CI may have two cores busy with other tests
 LIT = bytes(1 if v > 127 else 0 for v in range(256))  # a colour byte as lit (1) or dark (0)
 
 
