@@ -301,8 +301,22 @@ def test_ctrl_c_stops_the_lesson_then_leaves(directory):
         terminal.close()
 
 
+def test_a_hang_up_saves_the_scores_before_korvela_ends(directory):
+    terminal = Terminal(80, 25, under_shell(directory), directory)
+    try:
+        sign_in(terminal)
+        os.kill(korvela_pid(terminal), signal.SIGHUP)
+        check_restored(terminal, directory, 0)
+        with open(os.path.join(directory, "!BANNA.QX1"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        if len(lines) != 23 or lines[1] != b"OVERALL SCORES FOR ANNA:  0":
+            raise Failure("the score file after a hang-up: %r" % lines[:3])
+    finally:
+        terminal.close()
+
+
 def test_an_ending_signal_restores_the_terminal_and_then_ends_korvela(directory):
-    for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGSEGV, signal.SIGABRT):
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGSEGV, signal.SIGABRT):
         for name in ("before.txt", "after.txt", "status.txt"):
             if os.path.exists(os.path.join(directory, name)):
                 os.remove(os.path.join(directory, name))

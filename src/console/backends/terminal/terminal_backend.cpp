@@ -153,6 +153,10 @@ void TerminalBackend::wait_for_input(std::optional<MonotonicClock::time_point> d
         if (ready > 0 && (fds[1].revents & POLLIN)) {
             session_->take_resize_notices();
             show();
+            if (session_->hung_up() && !input_closed_) {
+                input_closed_ = true;  // as if the terminal had gone
+                deliver({InputEvent{InputEvent::Kind::leave}});
+            }
         }
         if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             deliver(read_input());

@@ -27,9 +27,14 @@ bool session_open = false;
 constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l";     // alternate screen, cursor hidden
 constexpr char leave_sequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";  // normal attributes, cursor shown, main screen
 
-constexpr std::array ending_signals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array ending_signals{SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 std::array<struct sigaction, ending_signals.size()> previous_actions{};
 struct sigaction previous_resize_action{};
+struct sigaction previous_hangup_action{};
+
+// A hang-up ends the lesson, not the program at once: the scores are saved
+// first.  Set by the handler, read by the back-end.
+std::atomic<bool> hangup_came{false};
 
 void write_all(int fd, const char* data, std::size_t length) {
     while (length > 0) {
@@ -75,6 +80,11 @@ void on_resize(int) {
     errno = saved_errno;
 }
 
+void on_hangup(int signal_number) {
+    hangup_came.store(true);
+    on_resize(signal_number);  // wakes the back-end's wait
+}
+
 void install_handlers() {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
@@ -88,6 +98,9 @@ void install_handlers() {
     resize.sa_handler = on_resize;
     resize.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &resize, &previous_resize_action);
+    struct sigaction hangup = resize;
+    hangup.sa_handler = on_hangup;
+    ::sigaction(SIGHUP, &hangup, &previous_hangup_action);
 }
 
 void remove_handlers() {
@@ -95,6 +108,7 @@ void remove_handlers() {
         ::sigaction(ending_signals[i], &previous_actions[i], nullptr);
     }
     ::sigaction(SIGWINCH, &previous_resize_action, nullptr);
+    ::sigaction(SIGHUP, &previous_hangup_action, nullptr);
 }
 
 termios lesson_settings(termios t) {
@@ -168,6 +182,8 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::restore() { restore_terminal_unhurried(); }
 
 bool TerminalSession::restored() const { return !terminal_raw.load(); }
+
+bool TerminalSession::hung_up() const { return hangup_came.load(); }
 
 void TerminalSession::take_resize_notices() {
     char notices[64];
