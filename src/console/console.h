@@ -84,7 +84,6 @@ public:
 
     const Screen& screen() const { return screen_; }
     StopKey::State stop_key_state() const { return stop_key_.state(); }
-    Backend& backend() { return backend_; }
 
 private:
     void take(const InputEvent& event) override;

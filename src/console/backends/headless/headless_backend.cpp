@@ -62,7 +62,6 @@ void HeadlessBackend::then(Action action) {
 
 void HeadlessBackend::present(const Screen& screen) {
     presented_ = &screen;
-    ++presents_;
 }
 
 void HeadlessBackend::queue_tone(int, std::chrono::milliseconds) { ++tones_; }

@@ -42,8 +42,6 @@ public:
     void set_local_time(const LocalTime& time) { local_time_ = time; }
 
     // What the program did.
-    const Screen* presented() const { return presented_; }
-    int presents() const { return presents_; }
     int tones() const { return tones_; }
     bool restored() const { return restored_; }
     const std::string& reports() const { return reports_; }
@@ -75,7 +73,6 @@ private:
     const Screen* presented_ = nullptr;
     MonotonicClock::time_point now_{};
     LocalTime local_time_;
-    int presents_ = 0;
     int tones_ = 0;
     bool restored_ = false;
     std::string reports_;
