@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "app/lesson.h"
 #include "app/program.h"
 #include "console/backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "console/score_file.h"
+#include "console/folder_storage.h"
 #include "content/catalogue.h"
 #include "content/presentation.h"
+#include "lesson/lesson.h"
 
 namespace {
 
@@ -36,11 +36,13 @@ std::string solution_keys(int text) {
     Lesson lesson;
     load_catalogue(lesson);
     start_text(lesson, text);
-    std::array<std::string, lines_per_text + 1> board = lesson.work_lines;
+    // Counted from 1, as the board is.
+    std::array<std::string, lines_per_text + 1> board{};
+    std::copy(lesson.board.work_lines.begin(), lesson.board.work_lines.end(), board.begin() + 1);
     std::string keys;
     int bar = 1;
     for (int target = 1; target <= lines_per_text; ++target) {
-        const auto wanted = std::find(board.begin() + target, board.end(), lesson.correct_lines[target]);
+        const auto wanted = std::find(board.begin() + target, board.end(), lesson.board.correct_lines[target]);
         const int source = static_cast<int>(wanted - board.begin());
         if (source == target) continue;
         keys.append(static_cast<std::size_t>(std::abs(source - bar)), source < bar ? 'Q' : 'A');
@@ -63,7 +65,7 @@ std::string lesson_script() {
 bool run_lesson(const std::string& keys, const std::string& directory) {
     HeadlessBackend backend;
     backend.type(keys);
-    Console console(backend, std::make_unique<ScoreFile>(directory));
+    Console console(backend, std::make_unique<FolderStorage>(directory));
     try {
         return run_program(console) == 0 && backend.script_done();
     } catch (const ScriptExhausted&) {

@@ -28,11 +28,12 @@
 #include <iterator>
 #include <string>
 
-#include "app/lesson.h"
 #include "app/program.h"
 #include "console/backends/headless/headless_backend.h"
 #include "console/console.h"
+#include "console/folder_storage.h"
 #include "console/key_text.h"
+#include "lesson/lesson.h"
 
 namespace {
 
@@ -141,47 +142,46 @@ private:
         if (text_at(5, 1, 14) == "TEACHER'S MENU") return plan(byte % 3 == 0 ? "1\r" : byte % 3 == 1 ? "3\r" : "4\r");
         if (text_at(1, 21, 13) == "MENU OF TEXTS") {
             int text = 1;
-            while (text < 13 && lesson_.tries_table[static_cast<std::size_t>(text)] != 0) ++text;
+            while (text < 13 && lesson_.results.tries_table[text] != 0) ++text;
             return plan(std::to_string(text) + "\r");
         }
         plan("\r");
     }
 
     char helpful_key(bool moving) const {
-        const auto& board = lesson_.work_lines;
-        const auto& correct = lesson_.correct_lines;
-        const int bar = lesson_.bar_position;
+        const auto& board = lesson_.board.work_lines;
+        const auto& correct = lesson_.board.correct_lines;
+        const int bar = lesson_.board.bar_position;
         const auto at = [](const auto& lines, const std::string& line) {
-            return static_cast<int>(std::find(lines.begin() + 1, lines.end(), line) - lines.begin());
+            return static_cast<int>(std::find(lines.begin(), lines.end(), line) - lines.begin()) + 1;
         };
         if (moving) {
-            const int home = at(correct, board[static_cast<std::size_t>(bar)]);
+            const int home = at(correct, board[bar]);
             return home < bar ? 'Q' : home > bar ? 'A' : '\r';
         }
         int wrong = 1;
-        while (wrong <= 10 && board[static_cast<std::size_t>(wrong)] == correct[static_cast<std::size_t>(wrong)])
-            ++wrong;
+        while (wrong <= 10 && board[wrong] == correct[wrong]) ++wrong;
         if (wrong > 10) return '\r';
-        const int from = at(board, correct[static_cast<std::size_t>(wrong)]);
+        const int from = at(board, correct[wrong]);
         return from < bar ? 'Q' : from > bar ? 'A' : '\r';
     }
 
     void check_work_lines() const {
-        if (lesson_.current_text == 0) return;
-        auto work = lesson_.work_lines;
-        auto correct = lesson_.correct_lines;
-        std::sort(work.begin() + 1, work.end());
-        std::sort(correct.begin() + 1, correct.end());
+        if (lesson_.board.current_text == 0) return;
+        auto work = lesson_.board.work_lines;
+        auto correct = lesson_.board.correct_lines;
+        std::sort(work.begin(), work.end());
+        std::sort(correct.begin(), correct.end());
         if (work != correct) fault("the work lines are not the text's lines");
     }
 
     void check_tries() {
-        const auto& tries = lesson_.tries_table;
+        const auto& tries = lesson_.results.tries_table;
         const bool all_zero = std::all_of(tries.begin(), tries.end(), [](int t) { return t == 0; });
-        for (std::size_t slot = 0; slot < tries.size(); ++slot) {
+        for (int slot = 1; slot <= korvela::text_slots; ++slot) {
             if (tries[slot] == seen_[slot] || all_zero) continue;
-            const bool completed = seen_[slot] == 0 && static_cast<int>(slot) == lesson_.current_text &&
-                                   tries[slot] == lesson_.turn_count && tries[slot] >= 1 && slot >= 1 && slot <= 13;
+            const bool completed = seen_[slot] == 0 && slot == lesson_.board.current_text &&
+                                   tries[slot] == lesson_.board.turn_count && tries[slot] >= 1 && slot <= 13;
             if (!completed) fault("the tries changed without a completed text");
         }
         seen_ = tries;
@@ -194,7 +194,7 @@ private:
     std::deque<InputEvent> plan_;
     const Screen* screen_ = nullptr;
     MonotonicClock::time_point now_{};
-    std::array<int, korvela::text_slots + 1> seen_{};
+    korvela::Table<int, korvela::text_slots> seen_{};
 };
 
 void remove_scratch_directory();
@@ -248,7 +248,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path& directory = scratch_directory();
     korvela::Lesson lesson;
     FuzzStudent student(lesson, data, size);
-    korvela::Console console(student, std::make_unique<korvela::ScoreFile>(directory.string()));
+    korvela::Console console(student, std::make_unique<korvela::FolderStorage>(directory.string()));
     try {
         korvela::run_program(console, lesson);
     } catch (const korvela::ScriptExhausted&) {}

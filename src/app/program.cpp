@@ -1,9 +1,9 @@
 #include "app/program.h"
 
-#include "app/lesson.h"
 #include "app/start.h"
-#include "app/step.h"
 #include "console/control.h"
+#include "lesson/lesson.h"
+#include "lesson/step.h"
 #include "menu/menu.h"
 #include "scores/save_scores.h"
 #include "scores/stop_flow.h"

@@ -21,13 +21,11 @@ void sign_in(Lesson& lesson, Console& console) {
     }
 }
 
-void ask_login_name(Lesson& lesson, Console& console, int student) {
-    std::string& name = lesson.students[static_cast<std::size_t>(student)].login_name;
+void ask_login_name(Lesson& lesson, Console& console, int) {  // one student, one slot
+    std::string& name = lesson.student.login_name;
     for (;;) {
         console.clear_screen();
-        console.move_to(10, 2);
-        console.print_text("WRITE YOUR LOGIN NAME, PLEASE.");
-        console.new_line();
+        show_line(console, 10, 2, "WRITE YOUR LOGIN NAME, PLEASE.");
         console.new_line();
         console.print_text("FOR EXAMPLE: TAVRIN.03");
         console.new_line();
@@ -39,7 +37,7 @@ void ask_login_name(Lesson& lesson, Console& console, int student) {
 }
 
 void ask_section(Lesson& lesson, Console& console, int student) {
-    std::string& section = lesson.students[static_cast<std::size_t>(student)].section_code;
+    std::string& section = lesson.student.section_code;
     for (;;) {
         console.clear_screen();
         console.move_to(10, 2);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/lesson.h"
 #include "console/console.h"
+#include "lesson/lesson.h"
 
 namespace korvela {
 

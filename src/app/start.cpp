@@ -7,12 +7,6 @@ namespace korvela {
 
 namespace {
 
-void show_line(Console& console, int row, int column, std::string_view text) {
-    console.move_to(row, column);
-    console.print_text(text);
-    console.new_line();
-}
-
 void show_title_screen(Console& console) {
     console.clear_screen();
     show_line(console, 5, 27, "KORVELA");
@@ -53,7 +47,7 @@ void wait_for_key(Console& console, std::string_view key) {
 }
 
 Step start_program(Lesson& lesson, Console& console) {
-    lesson = Lesson{};
+    lesson.start_afresh();
     console.reset_for_start();
     console.arm_stop_key(static_cast<int>(Step::stop_flow));
     console.set_graphics_screen();

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "app/lesson.h"
-#include "app/step.h"
 #include "console/console.h"
+#include "lesson/lesson.h"
+#include "lesson/step.h"
 
 namespace korvela {
 

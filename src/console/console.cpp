@@ -7,6 +7,7 @@
 #include "console/control.h"
 #include "console/draw_language.h"
 #include "console/error_numbers.h"
+#include "console/folder_storage.h"
 #include "console/key_text.h"
 #include "console/number_text.h"
 #include "console/utf8.h"
@@ -15,32 +16,13 @@ namespace korvela {
 
 namespace {
 
-constexpr std::size_t longest_line = 255;
 constexpr int bell_hz = 800;
 constexpr std::chrono::milliseconds bell_length{250};
-constexpr int zone_width = 14;
-
-std::string two_digits(int value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d", value);
-    return text;
-}
 
 }  // namespace
 
-std::string returned_text(std::string_view typed) {
-    const std::size_t start = typed.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return {};
-    typed.remove_prefix(start);
-    if (typed.front() == '"') {
-        typed.remove_prefix(1);
-        return std::string(typed.substr(0, typed.find('"')));
-    }
-    return std::string(typed.substr(0, typed.find(',')));
-}
-
-Console::Console(Backend& backend, std::unique_ptr<ScoreFile> score_file)
-    : backend_(backend), score_file_(score_file ? std::move(score_file) : std::make_unique<ScoreFile>()) {}
+Console::Console(Backend& backend, std::unique_ptr<ScoreStorage> storage)
+    : backend_(backend), score_storage_(storage ? std::move(storage) : std::make_unique<FolderStorage>()) {}
 
 Console::~Console() = default;
 
@@ -52,9 +34,7 @@ void Console::take(const InputEvent& event) {
             if (event.character == 0) return;  // a NUL would read as the start of a key code
             type_ahead_.push_back(utf8::encode(event.character));
             return;
-        case InputEvent::Kind::key:
-            type_ahead_.push_back(scan::key_text(event.scan_code));
-            return;
+        case InputEvent::Kind::key: type_ahead_.push_back(scan::key_text(event.scan_code)); return;
         case InputEvent::Kind::stop_key:
             if (!stop_key_.press()) type_ahead_.push_back(scan::key_text(scan::f10));
             return;
@@ -84,7 +64,7 @@ void Console::present_if_changed() {
 }
 
 void Console::stop_point() {
-    if (score_file_->is_open()) return;
+    if (score_storage_->is_open()) return;
     if (const auto handler = stop_key_.take_press()) {
         leave_requested_ = false;  // a request to leave that pressed the key is answered by the stop flow
         throw StopKeyFired{*handler};
@@ -99,13 +79,7 @@ void Console::arm_stop_key(int handler) {
 void Console::reset_for_start() {
     stop_key_.reset();
     leave_requested_ = false;
-    if (score_file_->is_open()) {
-        try {
-            score_file_->close();
-        } catch (const ScoreFileError&) {
-            // an abandoned file: nothing more is written to it either way
-        }
-    }
+    score_storage_->abandon();
 }
 
 std::string Console::poll_key() {
@@ -143,59 +117,6 @@ std::string Console::next_typed_key() {
     std::string key = std::move(type_ahead_.front());
     type_ahead_.pop_front();
     return key;
-}
-
-std::string Console::input_line(std::string_view prompt) {
-    stop_point();
-    for (std::size_t pos = 0; pos < prompt.size();) write_character(utf8::next(prompt, pos));
-    write_character(U'?');
-    write_character(U' ');
-
-    std::string typed;
-    struct Typed {
-        Cell cell;
-        std::uint64_t scrolls;  // line ends that scrolled before it was written
-    };
-    std::vector<Typed> cells;
-    const auto where = [&](const Typed& t) {
-        Cell cell = t.cell;
-        if (cell.row > scrolling_rows) return cell;  // row 25 never scrolls
-        cell.row -= static_cast<int>(std::min<std::uint64_t>(scroll_count_ - t.scrolls, 100));
-        cell.row = std::max(cell.row, 1);
-        return cell;
-    };
-    const auto erase_last = [&] {
-        const Cell cell = where(cells.back());
-        cells.pop_back();
-        typed = std::string(utf8::without_last_char(typed));
-        screen_.put_character(cell.row, cell.column, U' ');
-        screen_.cursor = cell;
-    };
-
-    for (;;) {
-        screen_.set_mark(screen_.cursor);
-        const std::string key = next_typed_key();
-        screen_.set_mark(std::nullopt);
-        if (key == "\r") break;
-        if (key == "\b" || key == scan::key_text(scan::left)) {
-            if (!cells.empty()) erase_last();
-        } else if (key == "\x1b") {
-            while (!cells.empty()) erase_last();
-        } else if (key.front() != '\0' && cells.size() < longest_line) {
-            cells.push_back({screen_.cursor, scroll_count_});
-            typed += key;
-            std::size_t pos = 0;
-            write_character(utf8::next(key, pos));
-        }
-    }
-    line_end();
-    return returned_text(typed);
-}
-
-std::string& Console::input_line_into(std::string& slot, std::string_view prompt) {
-    slot = input_line(prompt);
-    stop_point();
-    return slot;
 }
 
 // ---- screen and text ----------------------------------------------------
@@ -292,6 +213,12 @@ void Console::draw(std::string_view commands) {
     if (!run_draw_commands(screen_, commands)) error_report(error_number::illegal_call);
 }
 
+void show_line(Console& console, int row, int column, std::string_view text) {
+    console.move_to(row, column);
+    console.print_text(text);
+    console.new_line();
+}
+
 // ---- sound, pauses, clock -----------------------------------------------
 
 void Console::ring_bell() {
@@ -308,73 +235,6 @@ void Console::busy_pause(long passes) {
     }
 }
 
-std::string Console::today_text() {
-    stop_point();
-    const LocalTime t = backend_.local_time();
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.month, t.day, t.year);
-    return text;
-}
-
-std::string Console::time_text() {
-    stop_point();
-    const LocalTime t = backend_.local_time();
-    int seconds = t.hour * 3600 + t.minute * 60 + t.second + (t.hundredths >= 50 ? 1 : 0);
-    seconds %= 24 * 3600;
-    return two_digits(seconds / 3600) + ":" + two_digits(seconds / 60 % 60) + ":" + two_digits(seconds % 60);
-}
-
-// ---- score file ---------------------------------------------------------
-
-void Console::open_score_file(std::string_view name) {
-    // Only a-z change case.  A "/" (a login name may hold one) would lead
-    // out of the current directory, so on disk it becomes "_".
-    std::string disk_name(name);
-    for (char& ch : disk_name) {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        if (ch == '/' || ch == '\0') ch = '_';
-    }
-    try {
-        score_file_->open(disk_name);
-    } catch (const ScoreFileError& error) {
-        error_report(error.error_number);
-    }
-    output_column_ = 0;
-}
-
-void Console::write_to_score_file(std::string_view bytes) {
-    if (!score_file_->is_open()) return;
-    try {
-        score_file_->write(bytes);
-    } catch (const ScoreFileError& error) {
-        error_report(error.error_number);
-    }
-}
-
-void Console::write_field(std::string_view text) {
-    write_to_score_file(text);
-    output_column_ += utf8::length(text);
-}
-
-void Console::next_zone() {
-    const std::size_t blanks = zone_width - output_column_ % zone_width;
-    write_to_score_file(std::string(blanks, ' '));
-    output_column_ += blanks;
-}
-
-void Console::end_record() {
-    write_to_score_file("\r\n");
-    output_column_ = 0;
-}
-
-void Console::close_score_file() {
-    try {
-        score_file_->close();
-    } catch (const ScoreFileError& error) {
-        error_report(error.error_number);
-    }
-}
-
 // ---- ending -------------------------------------------------------------
 
 void Console::end_program() {
@@ -384,16 +244,17 @@ void Console::end_program() {
 
 void Console::error_report(int error_number) {
     line_end();
-    const std::string line = "Error" + korvela::format_number(error_number) + " " + std::string(error_cause(error_number));
+    const std::string line =
+        "Error" + korvela::format_number(error_number) + " " + std::string(error_cause(error_number));
     write_text(line);
     finish(1, line);
 }
 
 void Console::finish(int status, const std::string& report) {
     backend_.drain_tones();
-    if (score_file_->is_open()) {
+    if (score_storage_->is_open()) {
         try {
-            score_file_->close();
+            score_storage_->commit();
         } catch (const ScoreFileError&) {
             // the program is ending on an error already
         }

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "console/backend.h"
-#include "console/score_file.h"
+#include "console/pause.h"
+#include "console/score_storage.h"
 #include "console/screen.h"
 #include "console/stop_key.h"
 
@@ -20,12 +21,9 @@ namespace korvela {
 // then a quoted text, or everything up to the first comma.
 std::string returned_text(std::string_view typed);
 
-// One pass of busy_pause.
-inline constexpr std::chrono::microseconds pause_pass{40};
-
 class Console : private InputSink {
 public:
-    explicit Console(Backend& backend, std::unique_ptr<ScoreFile> score_file = nullptr);
+    explicit Console(Backend& backend, std::unique_ptr<ScoreStorage> storage = nullptr);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -107,11 +105,14 @@ private:
     StopKey stop_key_;
     bool leave_requested_ = false;
     std::deque<std::string> type_ahead_;
-    std::unique_ptr<ScoreFile> score_file_;
+    std::unique_ptr<ScoreStorage> score_storage_;
     std::uint64_t presented_revision_ = ~std::uint64_t{0};
     std::uint64_t scroll_count_ = 0;
     std::size_t output_column_ = 0;
     bool graphics_screen_ = false;
 };
+
+// move_to, print_text and new_line: how most screens write a line.
+void show_line(Console& console, int row, int column, std::string_view text);
 
 }  // namespace korvela

@@ -7,13 +7,13 @@ namespace korvela {
 void load_catalogue(Lesson& lesson) {
     const std::span<const std::string_view> entries = catalogue_entries();
     std::size_t read_position = 0;  // every load, a restart's too, reads from the first entry
-    for (std::size_t slot = 1; slot <= std::size_t{line_slots}; ++slot) {
-        std::string& line = lesson.line_table[slot];
+    for (int slot = 1; slot <= line_slots; ++slot) {
+        std::string& line = lesson.catalogue.line_table[slot];
         line = entries[read_position++];
         if (line == end_marker) break;
     }
     for (int text = 1; text <= catalogue_texts; ++text) {
-        lesson.title_table[static_cast<std::size_t>(text)] = catalogue_title(text);
+        lesson.catalogue.title_table[text] = catalogue_title(text);
     }
 }
 

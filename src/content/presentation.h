@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/lesson.h"
+#include "lesson/lesson.h"
 
 namespace korvela {
 

@@ -12,21 +12,19 @@ constexpr std::string_view outline = "D8 R320 U8 L320";
 constexpr int line_column = 22;
 
 void show_work_line(const Lesson& lesson, Console& console, int position) {
-    console.move_to(position + 2, line_column);
-    console.print_text(lesson.work_lines[static_cast<std::size_t>(position)]);
-    console.new_line();
+    show_line(console, position + 2, line_column, lesson.board.work_lines[position]);
 }
 
 // One place up (-1) or down (+1), carrying the line under the bar along or
 // not.  The outline is erased before any row is printed and drawn after, so
 // no printed cell cuts the new one.
 void move_bar(Lesson& lesson, Console& console, int direction, bool carry_line) {
-    const int position = lesson.bar_position;
+    Board& board = lesson.board;
+    const int position = board.bar_position;
     console.draw("C0");
     console.draw(outline);
     if (carry_line) {
-        auto& lines = lesson.work_lines;
-        std::swap(lines[static_cast<std::size_t>(position)], lines[static_cast<std::size_t>(position + direction)]);
+        std::swap(board.work_lines[position], board.work_lines[position + direction]);
         // The lower of the two rows first, whichever way the line went.
         const int lower = direction < 0 ? position : position + 1;
         show_work_line(lesson, console, lower);
@@ -35,7 +33,7 @@ void move_bar(Lesson& lesson, Console& console, int direction, bool carry_line) 
     console.draw(direction < 0 ? "U8" : "D8");
     console.draw("C1");
     console.draw(outline);
-    lesson.bar_position = position + direction;
+    board.bar_position = position + direction;
 }
 
 }  // namespace
@@ -43,37 +41,25 @@ void move_bar(Lesson& lesson, Console& console, int direction, bool carry_line) 
 void show_board(Lesson& lesson, Console& console) {
     console.clear_screen();
     console.print_text("          ");
-    console.print_text(lesson.title_table[static_cast<std::size_t>(lesson.current_text)]);
+    console.print_text(lesson.catalogue.title_table[lesson.board.current_text]);
     console.new_line();
-    console.move_to(22, 1);
-    console.print_text("Q=UP          A=DOWN      RETURN=CHOOSE");
-    console.new_line();
+    show_line(console, 22, 1, "Q=UP          A=DOWN      RETURN=CHOOSE");
     for (int position = 1; position <= lines_per_text; ++position) show_work_line(lesson, console, position);
-    lesson.bar_position = 1;
+    lesson.board.bar_position = 1;
     // From the centre, where the clear left the pen, to the bar's corner at
     // line 1; the bar itself comes with the choosing mode.
     console.draw("C1");
     console.draw("BU85 BL161");
 }
 
-void redraw_bar(Console& console) {
-    console.draw(outline);
-}
+void redraw_bar(Console& console) { console.draw(outline); }
 
-void step_bar_up(Lesson& lesson, Console& console) {
-    move_bar(lesson, console, -1, false);
-}
+void step_bar_up(Lesson& lesson, Console& console) { move_bar(lesson, console, -1, false); }
 
-void step_bar_down(Lesson& lesson, Console& console) {
-    move_bar(lesson, console, +1, false);
-}
+void step_bar_down(Lesson& lesson, Console& console) { move_bar(lesson, console, +1, false); }
 
-void move_line_up(Lesson& lesson, Console& console) {
-    move_bar(lesson, console, -1, true);
-}
+void move_line_up(Lesson& lesson, Console& console) { move_bar(lesson, console, -1, true); }
 
-void move_line_down(Lesson& lesson, Console& console) {
-    move_bar(lesson, console, +1, true);
-}
+void move_line_down(Lesson& lesson, Console& console) { move_bar(lesson, console, +1, true); }
 
 }  // namespace korvela

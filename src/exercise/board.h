@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/lesson.h"
 #include "console/console.h"
+#include "lesson/lesson.h"
 
 // The line board: title, the ten work lines on rows 3..12 and the highlight
 // bar, a one-pixel outline around the line at the bar position.

@@ -16,28 +16,20 @@ std::string next_key(Console& console) {
     }
 }
 
-bool is_return(const std::string& key) {
-    return key.front() == '\r';
-}
-
-void show_row(Console& console, int row, int column, std::string_view text) {
-    console.move_to(row, column);
-    console.print_text(text);
-    console.new_line();
-}
+bool is_return(const std::string& key) { return key.front() == '\r'; }
 
 // Walks the bar until a line is chosen; the choice is a turn.
 void choose_line(Lesson& lesson, Console& console) {
     redraw_bar(console);
-    show_row(console, 18, 10, " CHOOSE A LINE     ");
+    show_line(console, 18, 10, " CHOOSE A LINE     ");
     for (;;) {
         const std::string key = next_key(console);
-        if (key == "Q" && lesson.bar_position > 1) {
+        if (key == "Q" && lesson.board.bar_position > 1) {
             step_bar_up(lesson, console);
-        } else if (key == "A" && lesson.bar_position < lines_per_text) {
+        } else if (key == "A" && lesson.board.bar_position < lines_per_text) {
             step_bar_down(lesson, console);
         } else if (is_return(key)) {
-            ++lesson.turn_count;
+            ++lesson.board.turn_count;
             return;
         }
     }
@@ -48,12 +40,12 @@ void choose_line(Lesson& lesson, Console& console) {
 void move_chosen_line(Lesson& lesson, Console& console) {
     for (;;) {
         redraw_bar(console);
-        show_row(console, 18, 10, "MOVE THE LINE       ");
-        show_row(console, 22, 1, "Q= UP        A=DOWN      RETURN=CORRECT?");
+        show_line(console, 18, 10, "MOVE THE LINE       ");
+        show_line(console, 22, 1, "Q= UP        A=DOWN      RETURN=CORRECT?");
         const std::string key = next_key(console);
-        if (key == "Q" && lesson.bar_position > 1) {
+        if (key == "Q" && lesson.board.bar_position > 1) {
             move_line_up(lesson, console);
-        } else if (key == "A" && lesson.bar_position < lines_per_text) {
+        } else if (key == "A" && lesson.board.bar_position < lines_per_text) {
             move_line_down(lesson, console);
         } else if (is_return(key)) {
             return;

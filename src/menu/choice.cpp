@@ -24,9 +24,8 @@ Choice judge_entry(const Lesson& lesson, std::string_view entry) {
     const double rounded = round_half_even(read.value);
     if (rounded < 1) return {Choice::Outcome::no_such_text, read.value, 0};
     const int text = static_cast<int>(rounded);
-    const auto slot = static_cast<std::size_t>(text);
-    if (lesson.title_table[slot].empty()) return {Choice::Outcome::no_such_text, read.value, text};
-    if (lesson.tries_table[slot] != 0) return {Choice::Outcome::done_before, read.value, text};
+    if (lesson.catalogue.title_table[text].empty()) return {Choice::Outcome::no_such_text, read.value, text};
+    if (lesson.results.tries_table[text] != 0) return {Choice::Outcome::done_before, read.value, text};
     return {Choice::Outcome::accepted, read.value, text};
 }
 

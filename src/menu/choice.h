@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/lesson.h"
+#include "lesson/lesson.h"
 
 // What the menu makes of an entry at its prompt.
 

@@ -6,6 +6,7 @@
 #include "content/presentation.h"
 #include "exercise/exercise.h"
 #include "menu/choice.h"
+#include "scores/score_record.h"
 
 namespace korvela {
 
@@ -15,37 +16,31 @@ constexpr long message_pause = 60000;
 constexpr long confirmation_pause = 30000;
 
 int done_count(const Lesson& lesson) {
-    return static_cast<int>(
-        std::count_if(lesson.tries_table.begin() + 1, lesson.tries_table.end(), [](int tries) { return tries > 0; }));
+    const auto& tries = lesson.results.tries_table;
+    return static_cast<int>(std::count_if(tries.begin(), tries.end(), [](int count) { return count > 0; }));
 }
 
 void show_rows(Lesson& lesson, Console& console) {
     console.print_text("                    MENU OF TEXTS");
     for (int slot = 1; slot <= text_slots; ++slot) {
-        const auto k = static_cast<std::size_t>(slot);
+        const int tries = lesson.results.tries_table[slot];
         console.move_to(slot + 1, 22);
         console.print_number(slot);
         console.print_text(". ");
-        console.print_text(lesson.title_table[k]);
+        console.print_text(lesson.catalogue.title_table[slot]);
         console.tab_to(50);
-        console.print_number(lesson.tries_table[k]);
+        console.print_number(tries);
         console.new_line();
-        lesson.result_lines[k] = result_line(slot, lesson.tries_table[k]);
+        lesson.results.result_lines[slot] = result_line(slot, tries);
     }
 }
 
 void show_message(Console& console, int row, std::string_view message) {
-    console.move_to(row, 1);
-    console.print_text(message);
-    console.new_line();
+    show_line(console, row, 1, message);
     console.busy_pause(message_pause);
 }
 
 }  // namespace
-
-std::string result_line(int slot, int tries) {
-    return format_number(slot) + ". # OF TRIES TO COMPLETE ORDER:  " + format_number(tries);
-}
 
 Step show_menu(Lesson& lesson, Console& console) {
     std::string entry;
@@ -78,7 +73,7 @@ Step show_menu(Lesson& lesson, Console& console) {
         console.new_line();
         console.busy_pause(confirmation_pause);
 
-        lesson.current_text = choice.text;
+        lesson.board.current_text = choice.text;
         start_text(lesson, choice.text);
         run_exercise(lesson, console);
         return Step::menu;

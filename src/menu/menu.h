@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/lesson.h"
-#include "app/step.h"
 #include "console/console.h"
+#include "lesson/lesson.h"
+#include "lesson/step.h"
 
 namespace korvela {
 
@@ -10,8 +10,5 @@ namespace korvela {
 // otherwise takes a choice, runs that text's exercise and returns Step::menu
 // when the text is completed.
 Step show_menu(Lesson& lesson, Console& console);
-
-// The result line of a slot: " 3. # OF TRIES TO COMPLETE ORDER:   2".
-std::string result_line(int slot, int tries);
 
 }  // namespace korvela

@@ -2,15 +2,21 @@
 
 namespace korvela {
 
+namespace {
+
+constexpr long blank_pause = 15000;
+constexpr long message_pause = 500;
+
+}  // namespace
+
 Step stop_flow(Lesson& lesson, Console& console) {
     long score = 0;
     int done = 0;
-    for (int slot = 1; slot <= text_slots; ++slot) {
-        const int tries = lesson.tries_table[static_cast<std::size_t>(slot)];
+    for (const int tries : lesson.results.tries_table) {
         score += tries;
         if (tries > 0) ++done;
     }
-    lesson.students[1].score = score;
+    lesson.student.score = score;
 
     console.clear_screen();
     console.move_to(7, 1);
@@ -19,26 +25,19 @@ Step stop_flow(Lesson& lesson, Console& console) {
     console.print_text("PARAGRAPHS");
     console.new_line();
 
-    console.move_to(10, 1);
-    console.print_text("SCORES");
-    console.new_line();
-    for (int student = 1; student <= lesson.student_count; ++student) {
-        const Student& s = lesson.students[static_cast<std::size_t>(student)];
-        console.print_text(s.login_name);
+    show_line(console, 10, 1, "SCORES");
+    if (lesson.student_count >= 1) {
+        console.print_text(lesson.student.login_name);
         console.print_text("      SCORES: ");
-        console.print_number(static_cast<double>(s.score));
+        console.print_number(static_cast<double>(lesson.student.score));
         console.new_line();
     }
 
     for (int flash = 0; flash < 3; ++flash) {
-        console.move_to(20, 1);
-        console.print_text(console.spaces(40));
-        console.new_line();
-        console.busy_pause(15000);
-        console.move_to(20, 1);
-        console.print_text("STOP! CALL THE TEACHER.");
-        console.new_line();
-        console.busy_pause(500);
+        show_line(console, 20, 1, console.spaces(40));
+        console.busy_pause(blank_pause);
+        show_line(console, 20, 1, "STOP! CALL THE TEACHER.");
+        console.busy_pause(message_pause);
     }
     return Step::save_scores;
 }

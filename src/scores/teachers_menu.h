@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/lesson.h"
-#include "app/step.h"
 #include "console/console.h"
+#include "lesson/lesson.h"
+#include "lesson/step.h"
 
 namespace korvela {
 

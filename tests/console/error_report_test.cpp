@@ -14,7 +14,7 @@
 #include "console/console.h"
 #include "console/control.h"
 #include "console/error_numbers.h"
-#include "console/score_file.h"
+#include "console/folder_storage.h"
 #include "support/harness.h"
 
 namespace korvela {
@@ -124,7 +124,7 @@ TEST(ErrorReport, EndsTheProgramOnAFailingScoreFile) {
     for (const Case& c : cases) {
         disk = FakeDisk{c.faults};
         HeadlessBackend backend;
-        Console console(backend, std::make_unique<ScoreFile>("/nowhere", fake_calls));
+        Console console(backend, std::make_unique<FolderStorage>("/nowhere", fake_calls));
         console.move_to(21, 1);
         console.print_text("SAVING SCORES ...");
         console.new_line();

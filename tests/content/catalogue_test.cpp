@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/lesson.h"
+#include "lesson/lesson.h"
 
 namespace korvela {
 namespace {
@@ -24,11 +24,10 @@ std::string padded(std::string words, std::size_t width) {
 
 TEST(Catalogue, EndsWithTheMarkerInSlot131AndLeavesTheRestEmpty) {
     const Lesson lesson = loaded();
-    EXPECT_EQ(lesson.line_table[1], padded("CLASS", 39));
-    EXPECT_EQ(lesson.line_table[130], padded("It was the first balloon.", 38));
-    EXPECT_EQ(lesson.line_table[131], "EOF");
-    for (std::size_t slot = 132; slot <= 200; ++slot) EXPECT_EQ(lesson.line_table[slot], "") << "slot " << slot;
-    EXPECT_EQ(lesson.line_table[0], "");
+    EXPECT_EQ(lesson.catalogue.line_table[1], padded("CLASS", 39));
+    EXPECT_EQ(lesson.catalogue.line_table[130], padded("It was the first balloon.", 38));
+    EXPECT_EQ(lesson.catalogue.line_table[131], "EOF");
+    for (int slot = 132; slot <= 200; ++slot) EXPECT_EQ(lesson.catalogue.line_table[slot], "") << "slot " << slot;
 }
 
 TEST(Catalogue, TitlesFillSlots1To13Only) {
@@ -36,25 +35,25 @@ TEST(Catalogue, TitlesFillSlots1To13Only) {
     const char* titles[] = {"",           "LESSON ONE", "LESSON TWO",  "LESSON THREE", "LESSON FOUR", "LESSON FIVE",
                             "LESSON SIX", "LESSON SIX", "LESSON FIVE", "LESSON FOUR",  "NUMBERS",     "A WORDS",
                             "C WORDS",    "BALLOON"};
-    for (std::size_t slot = 0; slot <= 20; ++slot) {
-        EXPECT_EQ(lesson.title_table[slot], slot <= 13 ? titles[slot] : "") << "slot " << slot;
+    for (int slot = 1; slot <= 20; ++slot) {
+        EXPECT_EQ(lesson.catalogue.title_table[slot], slot <= 13 ? titles[slot] : "") << "slot " << slot;
     }
 }
 
 TEST(Catalogue, StoresEachLineAtItsTextsWidth) {
     // The first three texts and the first half of text 4 are a blank wider.
     const Lesson lesson = loaded();
-    for (std::size_t slot = 1; slot <= 130; ++slot) {
-        const std::size_t text = (slot - 1) / 10 + 1;
-        const std::size_t line = (slot - 1) % 10 + 1;
+    for (int slot = 1; slot <= 130; ++slot) {
+        const int text = (slot - 1) / 10 + 1;
+        const int line = (slot - 1) % 10 + 1;
         const std::size_t width = text <= 3 || (text == 4 && line <= 5) ? 39 : 38;
-        const std::string& stored = lesson.line_table[slot];
+        const std::string& stored = lesson.catalogue.line_table[slot];
         EXPECT_EQ(stored.size(), width) << "slot " << slot << ": \"" << stored << '"';
         EXPECT_NE(stored.front(), ' ') << "slot " << slot;
     }
-    EXPECT_EQ(lesson.line_table[35], padded("PLACE", 39));
-    EXPECT_EQ(lesson.line_table[36], padded("PLANE", 38));
-    EXPECT_EQ(lesson.line_table[121], "Nearly two hundred years ago in France");
+    EXPECT_EQ(lesson.catalogue.line_table[35], padded("PLACE", 39));
+    EXPECT_EQ(lesson.catalogue.line_table[36], padded("PLANE", 38));
+    EXPECT_EQ(lesson.catalogue.line_table[121], "Nearly two hundred years ago in France");
 }
 
 TEST(Catalogue, LoadingAgainGivesTheSameTables) {
@@ -62,10 +61,10 @@ TEST(Catalogue, LoadingAgainGivesTheSameTables) {
     Lesson again = first;
     load_catalogue(again);
     const Lesson fresh = loaded();
-    EXPECT_EQ(again.line_table, first.line_table);
-    EXPECT_EQ(again.title_table, first.title_table);
-    EXPECT_EQ(fresh.line_table, first.line_table);
-    EXPECT_EQ(fresh.title_table, first.title_table);
+    EXPECT_EQ(again.catalogue.line_table, first.catalogue.line_table);
+    EXPECT_EQ(again.catalogue.title_table, first.catalogue.title_table);
+    EXPECT_EQ(fresh.catalogue.line_table, first.catalogue.line_table);
+    EXPECT_EQ(fresh.catalogue.title_table, first.catalogue.title_table);
 }
 
 }  // namespace

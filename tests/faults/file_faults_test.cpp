@@ -29,7 +29,7 @@
 #include "app/program.h"
 #include "console/backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "console/score_file.h"
+#include "console/folder_storage.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
 
@@ -373,7 +373,7 @@ constexpr FileCalls failing_calls{failing_open, failing_write, failing_close};
 
 int run_on_failing_disk(HeadlessBackend& backend) {
     script_lesson(backend);
-    Console console(backend, std::make_unique<ScoreFile>("/nowhere", failing_calls));
+    Console console(backend, std::make_unique<FolderStorage>("/nowhere", failing_calls));
     try {
         return run_program(console);
     } catch (const ScriptExhausted&) {

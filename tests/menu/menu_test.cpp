@@ -7,9 +7,10 @@
 
 #include <string>
 
-#include "app/lesson.h"
 #include "console/backends/headless/headless_backend.h"
 #include "content/catalogue.h"
+#include "lesson/lesson.h"
+#include "scores/score_record.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
 
@@ -43,9 +44,7 @@ std::string menu_row(int slot, int tries) {
     return row;
 }
 
-std::string over(std::string row, const std::string& text) {
-    return row.replace(0, text.size(), text);
-}
+std::string over(std::string row, const std::string& text) { return row.replace(0, text.size(), text); }
 
 TEST(Menu, ListsAllTwentySlotsWithNoTriesAtTheFirstEntry) {
     Harness h;
@@ -179,8 +178,8 @@ TEST(Menu, RefusesATextDoneBeforeAndShowsItsTries) {
 Lesson lesson_with_done(int done) {
     Lesson lesson;
     load_catalogue(lesson);
-    for (int slot = 1; slot <= done; ++slot) lesson.tries_table[static_cast<std::size_t>(slot)] = slot;
-    lesson.result_lines[1] = "as the last menu left it";
+    for (int slot = 1; slot <= done; ++slot) lesson.results.tries_table[slot] = slot;
+    lesson.results.result_lines[1] = "as the last menu left it";
     return lesson;
 }
 
@@ -190,8 +189,8 @@ TEST(Menu, HandsOverToTheSummaryWithNothingDrawnOnceTenTextsAreDone) {
     h.console().print_text("LEFT FROM BEFORE");
     EXPECT_EQ(show_menu(lesson, h.console()), Step::stop_flow);
     EXPECT_EQ(h.screen_text(), std::string(24, '\n'));
-    EXPECT_EQ(lesson.result_lines[1], "as the last menu left it");
-    EXPECT_EQ(lesson.result_lines[2], "");
+    EXPECT_EQ(lesson.results.result_lines[1], "as the last menu left it");
+    EXPECT_EQ(lesson.results.result_lines[2], "");
 }
 
 TEST(Menu, StillShowsTheMenuWithNineTextsDone) {
@@ -202,7 +201,7 @@ TEST(Menu, StillShowsTheMenuWithNineTextsDone) {
     for (int slot = 1; slot <= 19; ++slot) {
         const int tries = slot <= 9 ? slot : 0;
         EXPECT_EQ(h.row_exact(slot + 1), menu_row(slot, tries)) << "slot " << slot;
-        EXPECT_EQ(lesson.result_lines[static_cast<std::size_t>(slot)], result_line(slot, tries));
+        EXPECT_EQ(lesson.results.result_lines[slot], result_line(slot, tries));
     }
 }
 

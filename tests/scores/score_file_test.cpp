@@ -6,11 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "app/lesson.h"
 #include "console/control.h"
 #include "content/catalogue.h"
+#include "lesson/lesson.h"
 #include "menu/menu.h"
 #include "scores/save_scores.h"
+#include "scores/score_record.h"
 #include "scores/stop_flow.h"
 #include "support/harness.h"
 
@@ -25,12 +26,11 @@ Lesson signed_in_lesson(std::string name, std::string section, std::initializer_
     Lesson lesson;
     load_catalogue(lesson);
     lesson.student_count = 1;
-    lesson.students[1].login_name = std::move(name);
-    lesson.students[1].section_code = std::move(section);
-    for (const auto& [slot, count] : tries) lesson.tries_table[static_cast<std::size_t>(slot)] = count;
+    lesson.student.login_name = std::move(name);
+    lesson.student.section_code = std::move(section);
+    for (const auto& [slot, count] : tries) lesson.results.tries_table[slot] = count;
     for (int slot = 1; slot <= text_slots; ++slot) {
-        lesson.result_lines[static_cast<std::size_t>(slot)] =
-            result_line(slot, lesson.tries_table[static_cast<std::size_t>(slot)]);
+        lesson.results.result_lines[slot] = result_line(slot, lesson.results.tries_table[slot]);
     }
     return lesson;
 }
@@ -44,14 +44,15 @@ TEST(ScoreFile, IsWrittenByteForByteAfterTheStopFlow) {
     Harness h;
     Lesson lesson = signed_in_lesson("ANNA", "OPB", {{1, 2}, {2, 4}});
     EXPECT_EQ(stop_flow(lesson, h.console()), Step::save_scores);
-    EXPECT_EQ(lesson.students[1].score, 6);
+    EXPECT_EQ(lesson.student.score, 6);
     EXPECT_EQ(save_scores(lesson, h.console()), Step::teachers_menu);
 
-    const char* titles[] = {"LESSON ONE", "LESSON TWO",  "LESSON THREE", "LESSON FOUR", "LESSON FIVE",
-                            "LESSON SIX", "LESSON SIX",  "LESSON FIVE",  "LESSON FOUR", "NUMBERS",
-                            "A WORDS",    "C WORDS",     "BALLOON"};
-    std::string expected = "!BANNA.QX1    03-21-1997    10:15:00      ANNAOPB\r\n"
-                           "OVERALL SCORES FOR ANNA:  6\r\n";
+    const char* titles[] = {"LESSON ONE", "LESSON TWO", "LESSON THREE", "LESSON FOUR", "LESSON FIVE",
+                            "LESSON SIX", "LESSON SIX", "LESSON FIVE",  "LESSON FOUR", "NUMBERS",
+                            "A WORDS",    "C WORDS",    "BALLOON"};
+    std::string expected =
+        "!BANNA.QX1    03-21-1997    10:15:00      ANNAOPB\r\n"
+        "OVERALL SCORES FOR ANNA:  6\r\n";
     for (int slot = 1; slot <= 20; ++slot) {
         const int tries = slot == 1 ? 2 : slot == 2 ? 4 : 0;
         expected += slot_line(slot <= 13 ? titles[slot - 1] : "", slot, tries);
@@ -81,9 +82,8 @@ TEST(ScoreFile, NamesFollowTheStudent) {
         const std::string file = h.score_file(c.disk_name);
         EXPECT_EQ(file.substr(0, 24), c.header_start) << c.login;
         // Nothing but the one file, and nothing outside the directory.
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.directory()),
-                                std::filesystem::directory_iterator{}),
-                  1)
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(h.directory()), std::filesystem::directory_iterator{}), 1)
             << c.login;
     }
 }
@@ -101,7 +101,7 @@ TEST(ScoreFile, WithNobodySignedInHasOnlyTheFrame) {
 TEST(ScoreFile, TextsCompletedSinceTheMenuWasDrawnAreWrittenWithTheirTries) {
     Harness h;
     Lesson lesson = signed_in_lesson("ANNA", "OPB", {{1, 7}});
-    lesson.tries_table[5] = 9;  // completed after the menu built the result lines
+    lesson.results.tries_table[5] = 9;  // completed after the menu built the result lines
     stop_flow(lesson, h.console());
     save_scores(lesson, h.console());
     const std::string file = h.score_file("!BANNA.QX1");

@@ -22,11 +22,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/lesson.h"
 #include "console/backend.h"
 #include "console/console.h"
 #include "console/key_text.h"
 #include "console/screen.h"
+#include "lesson/lesson.h"
 
 namespace korvela::soak {
 
@@ -44,7 +44,6 @@ struct Totals {
     long saves_checked = 0;
     long ten_text_lessons = 0;
 };
-
 
 // UTF-8 code points as characters.
 inline std::vector<std::string> characters_of(std::string_view text) {
@@ -497,12 +496,12 @@ private:
 
     void start_exercise() {
         exercise_started_ = true;
-        if (lesson_.current_text != exercise_text_) {
-            fault("text " + std::to_string(lesson_.current_text) + " started, the student chose " +
+        if (lesson_.board.current_text != exercise_text_) {
+            fault("text " + std::to_string(lesson_.board.current_text) + " started, the student chose " +
                   std::to_string(exercise_text_));
         }
-        for (int p = 1; p <= 10; ++p) board_[p] = lesson_.work_lines[static_cast<std::size_t>(p)];
-        correct_ = lesson_.correct_lines;
+        for (int p = 1; p <= 10; ++p) board_[p] = lesson_.board.work_lines[p];
+        for (int p = 1; p <= 10; ++p) correct_[p] = lesson_.board.correct_lines[p];
         bar_ = 1;
         turns_ = 0;
         moving_ = false;
@@ -512,14 +511,14 @@ private:
     // The student's board against the program's and the screen.
     void check_board(Where now_at) const {
         if ((now_at == Where::moving) != moving_) fault("the board is in the other mode");
-        if (lesson_.bar_position != bar_) fault("the bar stands elsewhere");
-        if (lesson_.turn_count != turns_) {
-            fault("the program counts " + std::to_string(lesson_.turn_count) + " turns, the student " +
+        if (lesson_.board.bar_position != bar_) fault("the bar stands elsewhere");
+        if (lesson_.board.turn_count != turns_) {
+            fault("the program counts " + std::to_string(lesson_.board.turn_count) + " turns, the student " +
                   std::to_string(turns_));
         }
         for (int p = 1; p <= 10; ++p) {
             const std::string& line = board_[p];
-            if (lesson_.work_lines[static_cast<std::size_t>(p)] != line) fault("a work line moved unseen");
+            if (lesson_.board.work_lines[p] != line) fault("a work line moved unseen");
             if (text_at(p + 2, 22, static_cast<int>(line.size())) != line) fault("the screen shows another line");
         }
     }

@@ -17,9 +17,10 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/lesson.h"
 #include "app/program.h"
 #include "console/console.h"
+#include "console/folder_storage.h"
+#include "lesson/lesson.h"
 #include "soak/random_student.h"
 
 namespace korvela {
@@ -53,7 +54,7 @@ TEST(Soak, RandomStudentsThroughThousandsOfRestartsKeepEveryScoreFileRight) {
     ScratchDirectory directory;
     Lesson lesson;
     soak::RandomStudent student(lesson, directory.path(), seed, restarts);
-    Console console(student, std::make_unique<ScoreFile>(directory.path().string()));
+    Console console(student, std::make_unique<FolderStorage>(directory.path().string()));
 
     const auto started = std::chrono::steady_clock::now();
     int status = -1;

@@ -21,13 +21,13 @@
 #include <memory>
 #include <string>
 
-#include "app/lesson.h"
 #include "app/program.h"
 #include "console/backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "console/score_file.h"
+#include "console/folder_storage.h"
 #include "content/catalogue.h"
 #include "content/presentation.h"
+#include "lesson/lesson.h"
 
 namespace {
 
@@ -44,7 +44,9 @@ Plan solve(int text) {
     Lesson lesson;
     load_catalogue(lesson);
     start_text(lesson, text);
-    std::array<std::string, lines_per_text + 1> board = lesson.work_lines;
+    // Counted from 1, as the board is.
+    std::array<std::string, lines_per_text + 1> board{};
+    std::copy(lesson.board.work_lines.begin(), lesson.board.work_lines.end(), board.begin() + 1);
     Plan plan;
     if (text == 1) {
         plan.keys += "qa\x1b\r\r";  // ignored keys, then a turn and a wrong check
@@ -52,7 +54,7 @@ Plan solve(int text) {
     }
     int bar = 1;
     for (int target = 1; target <= lines_per_text; ++target) {
-        const auto wanted = std::find(board.begin() + target, board.end(), lesson.correct_lines[target]);
+        const auto wanted = std::find(board.begin() + target, board.end(), lesson.board.correct_lines[target]);
         const int source = static_cast<int>(wanted - board.begin());
         if (source == target) continue;
         plan.keys.append(static_cast<std::size_t>(std::abs(source - bar)), source < bar ? 'Q' : 'A');
@@ -101,7 +103,7 @@ int main() {
 
     int status = -1;
     {
-        Console console(backend, std::make_unique<ScoreFile>(directory.string()));
+        Console console(backend, std::make_unique<FolderStorage>(directory.string()));
         try {
             status = run_program(console);
         } catch (const ScriptExhausted&) {

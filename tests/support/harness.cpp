@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/program.h"
+#include "console/folder_storage.h"
 #include "console/font.h"
 #include "console/utf8.h"
 
@@ -71,7 +72,7 @@ std::string read_row(const Screen& screen, int row) {
 }
 
 Harness::Harness() : directory_(fresh_directory()) {
-    console_ = std::make_unique<Console>(backend_, std::make_unique<ScoreFile>(directory_.string()));
+    console_ = std::make_unique<Console>(backend_, std::make_unique<FolderStorage>(directory_.string()));
 }
 
 Harness::~Harness() {

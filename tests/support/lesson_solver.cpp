@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <map>
 
-#include "app/lesson.h"
 #include "console/font.h"
 #include "content/catalogue.h"
 #include "content/presentation.h"
+#include "lesson/lesson.h"
 
 namespace korvela::testing {
 
@@ -85,9 +85,10 @@ LineOrder presentation_order(int text) {
     Lesson lesson = loaded_catalogue();
     start_text(lesson, text);
     LineOrder order{};
-    for (std::size_t p = 1; p <= 10; ++p) {
-        const auto& lines = lesson.correct_lines;
-        order[p] = static_cast<int>(std::find(lines.begin() + 1, lines.end(), lesson.work_lines[p]) - lines.begin());
+    for (int p = 1; p <= 10; ++p) {
+        const auto& lines = lesson.board.correct_lines;
+        order[static_cast<std::size_t>(p)] =
+            static_cast<int>(std::find(lines.begin(), lines.end(), lesson.board.work_lines[p]) - lines.begin()) + 1;
     }
     return order;
 }
@@ -116,9 +117,7 @@ MovePlan plan_moves(const LineOrder& from, const LineOrder& to, int bar) {
     return plan;
 }
 
-MovePlan solution(int text) {
-    return plan_moves(presentation_order(text), correct_order());
-}
+MovePlan solution(int text) { return plan_moves(presentation_order(text), correct_order()); }
 
 Harness& solve_text(Harness& h, int text, std::string_view entry) {
     return h.line(std::to_string(text)).type(solution(text).keys).line(entry);
@@ -173,7 +172,7 @@ std::vector<int> span(int top, int bottom) {
 }
 
 std::string text_line(int text, int line) {
-    return trimmed(loaded_catalogue().line_table[static_cast<std::size_t>(10 * (text - 1) + line)]);
+    return trimmed(loaded_catalogue().catalogue.line_table[10 * (text - 1) + line]);
 }
 
 }  // namespace korvela::testing

@@ -1,12 +1,11 @@
 #include "console/backends/headless/headless_backend.h"
 
+#include "console/pause.h"
 #include "console/utf8.h"
 
 namespace korvela {
 
-HeadlessBackend::HeadlessBackend() {
-    local_time_ = LocalTime{1997, 3, 21, 10, 15, 0, 0};
-}
+HeadlessBackend::HeadlessBackend() { local_time_ = LocalTime{1997, 3, 21, 10, 15, 0, 0}; }
 
 void HeadlessBackend::type(std::string_view utf8_text) {
     for (std::size_t pos = 0; pos < utf8_text.size();) {
@@ -60,9 +59,7 @@ void HeadlessBackend::then(Action action) {
     script_.push_back(std::move(item));
 }
 
-void HeadlessBackend::present(const Screen& screen) {
-    presented_ = &screen;
-}
+void HeadlessBackend::present(const Screen& screen) { presented_ = &screen; }
 
 void HeadlessBackend::queue_tone(int, std::chrono::milliseconds) { ++tones_; }
 
@@ -83,8 +80,8 @@ void HeadlessBackend::wait_for_input(std::optional<MonotonicClock::time_point> d
             script_.pop_front();
         } else if (item.kind == Item::Kind::pause_gate) {
             if (context.reason != WaitContext::Reason::pause || context.pause_passes != item.passes || !deadline) break;
-            const auto start = *deadline - item.passes * std::chrono::microseconds(40);
-            const auto moment = start + item.after * std::chrono::microseconds(40);
+            const auto start = *deadline - item.passes * pause_pass;
+            const auto moment = start + item.after * pause_pass;
             if (now_ < moment) now_ = moment;
             script_.pop_front();
         } else if (item.kind == Item::Kind::action) {

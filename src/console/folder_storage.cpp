@@ -1,4 +1,4 @@
-#include "console/score_file.h"
+#include "console/folder_storage.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,15 +20,16 @@ const FileCalls& system_file_calls() {
     return calls;
 }
 
-ScoreFile::ScoreFile(std::string directory, const FileCalls& calls) : directory_(std::move(directory)), calls_(calls) {}
+FolderStorage::FolderStorage(std::string directory, const FileCalls& calls)
+    : directory_(std::move(directory)), calls_(calls) {}
 
-ScoreFile::~ScoreFile() {
+FolderStorage::~FolderStorage() {
     if (fd_ >= 0) calls_.close(fd_);
 }
 
-void ScoreFile::open(std::string_view name) {
+void FolderStorage::begin(std::string_view name) {
     if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
-    if (fd_ >= 0) close();
+    if (fd_ >= 0) commit();
     const std::string path = directory_ + "/" + std::string(name);
     int fd = -1;
     do {
@@ -38,7 +39,7 @@ void ScoreFile::open(std::string_view name) {
     fd_ = fd;
 }
 
-void ScoreFile::write(std::string_view bytes) {
+void FolderStorage::write(std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = calls_.write(fd_, bytes.data(), bytes.size());
         if (written < 0) {
@@ -50,12 +51,18 @@ void ScoreFile::write(std::string_view bytes) {
     }
 }
 
-void ScoreFile::close() {
+void FolderStorage::commit() {
     if (fd_ < 0) return;
     const int fd = fd_;
     fd_ = -1;
     // close() reports delayed write errors (NFS, quota): they are failures too.
     if (calls_.close(fd) < 0 && errno != EINTR) throw ScoreFileError{error_number_for_errno(errno)};
+}
+
+void FolderStorage::abandon() noexcept {
+    if (fd_ < 0) return;
+    calls_.close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace korvela

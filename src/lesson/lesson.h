@@ -1,0 +1,78 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lesson/table.h"
+
+// Everything the program keeps while it runs, split by who owns it and how
+// long it lives.  The library is what the catalogue is loaded from and lasts
+// as long as the program; everything else belongs to one run and is assigned
+// afresh at every start, so nothing of it survives a restart.
+
+namespace korvela {
+
+inline constexpr int text_slots = 20;
+inline constexpr int line_slots = 200;
+inline constexpr int lines_per_text = 10;
+
+// A text from outside the program (a teacher's), for the slots after the
+// built-in ones.  Its lines stand in their correct order, stored at the
+// width the board shows them.
+struct OwnText {
+    std::string title;
+    Table<std::string, lines_per_text> lines;
+};
+
+struct Library {
+    std::vector<OwnText> own_texts;  // slots 14 onwards, in order
+};
+
+struct Student {
+    std::string login_name;
+    std::string section_code;
+    long score = 0;
+};
+
+// The line table and the title table, filled by the catalogue load.
+struct Catalogue {
+    Table<std::string, line_slots> line_table;
+    Table<std::string, text_slots> title_table;
+};
+
+// The text being put in order.
+struct Board {
+    Table<std::string, lines_per_text> correct_lines;
+    Table<std::string, lines_per_text> work_lines;
+    int current_text = 0;
+    int turn_count = 0;
+    int bar_position = 1;
+};
+
+struct Results {
+    Table<int, text_slots> tries_table;
+    Table<std::string, text_slots> result_lines;
+};
+
+struct Lesson {
+    Library library;
+
+    // One student signs in per run: the count is 0 until the title screen is
+    // left, then 1.
+    int student_count = 0;
+    Student student;
+    Catalogue catalogue;
+    Board board;
+    Results results;
+
+    // The reset step of start-up: every piece of the run as new.
+    void start_afresh() {
+        student_count = 0;
+        student = {};
+        catalogue = {};
+        board = {};
+        results = {};
+    }
+};
+
+}  // namespace korvela

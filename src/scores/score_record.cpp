@@ -1,0 +1,55 @@
+#include "scores/score_record.h"
+
+#include "console/number_text.h"
+#include "console/utf8.h"
+
+namespace korvela {
+
+std::string result_line(int slot, int tries) {
+    return format_number(slot) + ". # OF TRIES TO COMPLETE ORDER:  " + format_number(tries);
+}
+
+std::string score_file_name(const Student& student) {
+    const std::string_view section = student.section_code;
+    std::string name = "!";
+    name += section.substr(utf8::without_last_char(section).size());  // its last character, if any
+    name += utf8::first_chars(student.login_name, 5);
+    name += score_file_extension;
+    return name;
+}
+
+ScoreRecord score_record(const Lesson& lesson) {
+    ScoreRecord record;
+    record.file_name = score_file_name(lesson.student);
+    if (lesson.student_count >= 1) {
+        const Student& s = lesson.student;
+        record.names_list = s.login_name + s.section_code;
+        record.overall_line = "OVERALL SCORES FOR " + s.login_name + ": " + format_number(static_cast<double>(s.score));
+    }
+    record.titles = lesson.catalogue.title_table;
+    record.result_lines = lesson.results.result_lines;
+    return record;
+}
+
+void write_score_record(Console& console, ScoreRecord& record) {
+    console.write_field(record.file_name);
+    console.next_zone();
+    record.date = console.today_text();
+    console.write_field(record.date);
+    console.next_zone();
+    record.time = console.time_text();
+    console.write_field(record.time);
+    console.next_zone();
+    console.write_field(record.names_list);
+    console.end_record();
+    console.write_field(record.overall_line);
+    console.end_record();
+    for (int slot = 1; slot <= text_slots; ++slot) {
+        console.write_field(record.titles[slot]);
+        console.write_field(title_separator);
+        console.write_field(record.result_lines[slot]);
+        console.end_record();
+    }
+}
+
+}  // namespace korvela

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "console/console.h"
+#include "lesson/lesson.h"
+
+// The score file, in one place: what it holds, its exact bytes and its name.
+//
+// 22 lines, each ended by CR LF, nothing after the last:
+//   1      the file name as built, the date, the time (each of those three
+//          followed by blanks up to the next print zone of 14), then the
+//          names list: each student's login name and section run together
+//   2      the overall line: "OVERALL SCORES FOR " name ": " score
+//   3..22  per text slot: its title, " - ", its result line
+
+namespace korvela {
+
+inline constexpr int score_file_lines = 22;
+inline constexpr std::size_t score_zone_width = 14;
+inline constexpr std::size_t names_list_column = 3 * score_zone_width + 1;  // 43, counted from 1
+inline constexpr std::string_view score_file_extension = ".QX1";
+inline constexpr std::string_view title_separator = " - ";
+
+struct ScoreRecord {
+    std::string file_name;  // as built, letter case as typed
+    std::string date;       // today_text, read while line 1 is written
+    std::string time;       // time_text, likewise
+    std::string names_list;
+    std::string overall_line;
+    Table<std::string, text_slots> titles;
+    Table<std::string, text_slots> result_lines;
+};
+
+// A slot and its tries as the menu shows and the file keeps them:
+// " 3. # OF TRIES TO COMPLETE ORDER:   2".
+std::string result_line(int slot, int tries);
+
+// "!", the section code's last character, the login name's first five
+// characters, ".QX1": !BANNA.QX1 for ANNA of OPB, !.QX1 for nobody.
+std::string score_file_name(const Student& student);
+
+// The record of a lesson, all but the date and time.
+ScoreRecord score_record(const Lesson& lesson);
+
+// Writes the record through the console's score-file operations, reading
+// the date and the time as line 1 is written.
+void write_score_record(Console& console, ScoreRecord& record);
+
+}  // namespace korvela
