@@ -10,6 +10,7 @@
 #include "app/program.h"
 #include "console/backends/terminal/terminal_backend.h"
 #include "console/console.h"
+#include "console/folder_storage.h"
 #ifdef KORVELA_HAVE_WINDOW
 #include "console/backends/window/window_backend.h"
 #endif
@@ -17,7 +18,7 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: korvela [--window | --terminal] [--fullscreen]\n"
+    "usage: korvela [--window | --terminal] [--fullscreen] [--scores-dir DIR]\n"
     "       korvela --help | --version\n"
     "\n"
     "Runs the line-ordering lesson: in a window when a graphical display is\n"
@@ -25,7 +26,9 @@ constexpr const char* usage =
     "  --window      use a window, fail when none can be opened\n"
     "  --terminal    use this terminal\n"
     "  --fullscreen  start the window in full screen\n"
-    "The score file is written to the current directory.\n";
+    "  --scores-dir DIR\n"
+    "                keep score files in DIR (default: $KORVELA_SCORES_DIR,\n"
+    "                else the current directory)\n";
 
 [[maybe_unused]] bool graphical_display_present() {
     const char* x11 = std::getenv("DISPLAY");
@@ -38,6 +41,8 @@ constexpr const char* usage =
 int main(int argc, char** argv) {
     enum class Choice { automatic, window, terminal } choice = Choice::automatic;
     bool fullscreen = false;
+    const char* scores_env = std::getenv("KORVELA_SCORES_DIR");
+    std::string scores_dir = scores_env && *scores_env ? scores_env : ".";
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
@@ -54,10 +59,22 @@ int main(int argc, char** argv) {
             choice = Choice::terminal;
         } else if (arg == "--fullscreen") {
             fullscreen = true;
+        } else if (arg == "--scores-dir" && i + 1 < argc) {
+            scores_dir = argv[++i];
+        } else if (arg.rfind("--scores-dir=", 0) == 0) {
+            scores_dir = std::string(arg.substr(std::string_view("--scores-dir=").size()));
         } else {
             std::fprintf(stderr, "korvela: unknown argument '%s'\n%s", argv[i], usage);
             return 2;
         }
+    }
+
+    // Before any student begins: a lesson whose scores cannot be kept is
+    // not worth starting.
+    if (const auto reason = korvela::folder_unwritable_reason(scores_dir)) {
+        std::fprintf(stderr, "korvela: cannot keep score files in '%s': %s\n",
+                     korvela::FolderStorage(scores_dir).location(".").c_str(), reason->c_str());
+        return 2;
     }
 
     std::string error;
@@ -84,6 +101,6 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    korvela::Console console(*backend);
+    korvela::Console console(*backend, std::make_unique<korvela::FolderStorage>(scores_dir));
     return korvela::run_program(console);
 }

@@ -80,6 +80,7 @@ void Console::reset_for_start() {
     stop_key_.reset();
     leave_requested_ = false;
     score_storage_->abandon();
+    score_failure_.reset();
 }
 
 std::string Console::poll_key() {
@@ -213,6 +214,12 @@ void Console::draw(std::string_view commands) {
     if (!run_draw_commands(screen_, commands)) error_report(error_number::illegal_call);
 }
 
+std::string fitted_to_row(std::string_view text) {
+    constexpr std::size_t room = grid_columns - 1;
+    if (utf8::length(text) <= room) return std::string(text);
+    return "..." + std::string(utf8::last_chars(text, room - 3));
+}
+
 void show_line(Console& console, int row, int column, std::string_view text) {
     console.move_to(row, column);
     console.print_text(text);
@@ -242,23 +249,25 @@ void Console::end_program() {
     finish(0, {});
 }
 
+std::string Console::error_line(int error_number) {
+    return "Error" + korvela::format_number(error_number) + " " + std::string(error_cause(error_number));
+}
+
 void Console::error_report(int error_number) {
     line_end();
-    const std::string line =
-        "Error" + korvela::format_number(error_number) + " " + std::string(error_cause(error_number));
+    const std::string line = error_line(error_number);
     write_text(line);
     finish(1, line);
 }
 
-void Console::finish(int status, const std::string& report) {
-    backend_.drain_tones();
-    if (score_storage_->is_open()) {
-        try {
-            score_storage_->commit();
-        } catch (const ScoreFileError&) {
-            // the program is ending on an error already
-        }
+void Console::finish(int status, std::string report) {
+    if (status == 0 && score_failure_) {
+        // Ending is what the teacher chose, but it is no success.
+        status = 1;
+        report = "korvela: the scores were not saved: " + score_failure_->report + ": " + score_failure_->location;
     }
+    backend_.drain_tones();
+    score_storage_->abandon();  // a file cut short never takes an old one's place
     present_if_changed();
     backend_.restore_display();
     if (!report.empty()) backend_.report_after_restore(report.c_str());

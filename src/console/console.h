@@ -21,6 +21,18 @@ namespace korvela {
 // then a quoted text, or everything up to the first comma.
 std::string returned_text(std::string_view typed);
 
+// The score file's name on disk: only a to z change case, and a "/" or a
+// NUL (a login name may hold one) becomes "_", so the file stays in its
+// folder.
+std::string score_file_disk_name(std::string_view name);
+
+// Thrown by the score-file operations when the file cannot be written, once
+// the report is on the screen.  An old file of that name is as it was.
+struct ScoreFileFailed {
+    std::string report;    // "Error 61 disk full"
+    std::string location;  // the full path (or what stands for one)
+};
+
 class Console : private InputSink {
 public:
     explicit Console(Backend& backend, std::unique_ptr<ScoreStorage> storage = nullptr);
@@ -61,12 +73,20 @@ public:
     std::string today_text();
     std::string time_text();
 
-    // Score file
+    // Score file.  A failure shows the error report's line and where the
+    // file was to go, then throws ScoreFileFailed; the program goes on.
     void open_score_file(std::string_view name);
     void write_field(std::string_view text);
     void next_zone();
     void end_record();
     void close_score_file();
+
+    // What stands under a score file's name now (see ScoreStorage).
+    std::optional<std::string> score_file_first_line(std::string_view name);
+    // The last save's failure, until a save succeeds or the program starts
+    // again.  A program that ends with one ends with exit status 1 and says
+    // so once the display is back.
+    const std::optional<ScoreFileFailed>& score_failure() const { return score_failure_; }
 
     // Ending
     [[noreturn]] void end_program();
@@ -77,7 +97,8 @@ public:
     [[noreturn]] void error_report(int error_number);
 
     // The reset step of start-up: stop key unarmed with its pending press and
-    // handler forgotten, any open score file closed.
+    // handler forgotten, any open score file abandoned, a failed save
+    // forgotten.
     void reset_for_start();
 
     const Screen& screen() const { return screen_; }
@@ -98,7 +119,9 @@ private:
     void check_cell(int row, int column);
 
     void write_to_score_file(std::string_view bytes);
-    [[noreturn]] void finish(int status, const std::string& report);
+    [[noreturn]] void score_file_failed(const ScoreFileError& error);
+    [[noreturn]] void finish(int status, std::string report);
+    static std::string error_line(int error_number);
 
     Backend& backend_;
     Screen screen_;
@@ -109,8 +132,14 @@ private:
     std::uint64_t presented_revision_ = ~std::uint64_t{0};
     std::uint64_t scroll_count_ = 0;
     std::size_t output_column_ = 0;
+    std::string score_file_name_;  // on disk, while one is written
+    std::optional<ScoreFileFailed> score_failure_;
     bool graphics_screen_ = false;
 };
+
+// A text that fits in one row without reaching its last column: a longer
+// one keeps its end (a path's file name) behind "...".
+std::string fitted_to_row(std::string_view text);
 
 // move_to, print_text and new_line: how most screens write a line.
 void show_line(Console& console, int row, int column, std::string_view text);

@@ -12,20 +12,38 @@ constexpr int zone_width = 14;
 
 }  // namespace
 
-void Console::open_score_file(std::string_view name) {
-    // Only a-z change case.  A "/" (a login name may hold one) would lead
-    // out of the current directory, so on disk it becomes "_".
+std::string score_file_disk_name(std::string_view name) {
     std::string disk_name(name);
     for (char& ch : disk_name) {
         if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
         if (ch == '/' || ch == '\0') ch = '_';
     }
+    return disk_name;
+}
+
+void Console::open_score_file(std::string_view name) {
+    score_file_name_ = score_file_disk_name(name);
     try {
-        score_storage_->begin(disk_name);
+        score_storage_->begin(score_file_name_);
     } catch (const ScoreFileError& error) {
-        error_report(error.error_number);
+        score_file_failed(error);
     }
     output_column_ = 0;
+}
+
+std::optional<std::string> Console::score_file_first_line(std::string_view name) {
+    return score_storage_->first_line(score_file_disk_name(name));
+}
+
+void Console::score_file_failed(const ScoreFileError& error) {
+    score_storage_->abandon();
+    ScoreFileFailed failed{error_line(error.error_number), score_storage_->location(score_file_name_)};
+    line_end();
+    write_text(failed.report);
+    line_end();
+    write_text(fitted_to_row(failed.location));  // one row: the screen stays still
+    score_failure_ = failed;
+    throw failed;
 }
 
 void Console::write_to_score_file(std::string_view bytes) {
@@ -33,7 +51,7 @@ void Console::write_to_score_file(std::string_view bytes) {
     try {
         score_storage_->write(bytes);
     } catch (const ScoreFileError& error) {
-        error_report(error.error_number);
+        score_file_failed(error);
     }
 }
 
@@ -54,11 +72,13 @@ void Console::end_record() {
 }
 
 void Console::close_score_file() {
+    if (!score_storage_->is_open()) return;
     try {
         score_storage_->commit();
     } catch (const ScoreFileError& error) {
-        error_report(error.error_number);
+        score_file_failed(error);
     }
+    score_failure_.reset();
 }
 
 }  // namespace korvela

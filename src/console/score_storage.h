@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 // Where score files are kept: a folder on disk, or whatever a platform
 // offers instead.  The console writes a file through it from begin to
-// commit; every write is handed on before it returns.
+// commit.  Until commit succeeds, a file of the same name that was there
+// before stays exactly as it was; after it, the new file stands whole.
 
 namespace korvela {
 
@@ -18,16 +20,24 @@ class ScoreStorage {
 public:
     virtual ~ScoreStorage() = default;
 
-    // Starts the file of this name, made new or emptied.  The name holds no
-    // "/".  Throws ScoreFileError.
+    // Starts a new file of this name.  The name holds no "/".  Throws
+    // ScoreFileError, as do write and commit.
     virtual void begin(std::string_view name) = 0;
+    // Every write is handed on before it returns: no buffer of our own.
     virtual void write(std::string_view bytes) = 0;
-    // The file is complete.
+    // The file is complete: it takes the place of the old one at once.
     virtual void commit() = 0;
-    // The file is given up without a report (start-up, or an error already
-    // being reported).
+    // Nothing of the new file stays; the old one is untouched.
     virtual void abandon() noexcept = 0;
     virtual bool is_open() const = 0;
+
+    // The first line of what stands under this name, without its line end:
+    // nothing when the name is free, an empty line when something is there
+    // that cannot be read as a file.  It never changes what is there.
+    virtual std::optional<std::string> first_line(std::string_view name) = 0;
+
+    // Where the file of this name is, for a person: a full path.
+    virtual std::string location(std::string_view name) const = 0;
 };
 
 }  // namespace korvela

@@ -73,6 +73,13 @@ std::string_view first_chars(std::string_view text, std::size_t n) {
     return text.substr(0, pos);
 }
 
+std::string_view last_chars(std::string_view text, std::size_t n) {
+    const std::size_t total = length(text);
+    std::size_t pos = 0;
+    for (std::size_t skipped = 0; skipped + n < total; ++skipped) next(text, pos);
+    return text.substr(pos);
+}
+
 std::string_view without_last_char(std::string_view text) {
     std::size_t pos = 0;
     std::size_t last_start = 0;

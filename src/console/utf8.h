@@ -21,6 +21,9 @@ std::size_t length(std::string_view text);
 // The first n characters of text (all of it when shorter).
 std::string_view first_chars(std::string_view text, std::size_t n);
 
+// The last n characters of text (all of it when shorter).
+std::string_view last_chars(std::string_view text, std::size_t n);
+
 // text without its last character.
 std::string_view without_last_char(std::string_view text);
 

@@ -52,6 +52,9 @@ struct Board {
 struct Results {
     Table<int, text_slots> tries_table;
     Table<std::string, text_slots> result_lines;
+    // The name the last save used, when the student's own name was taken by
+    // a classmate's file; empty otherwise.
+    std::string saved_as;
 };
 
 struct Lesson {

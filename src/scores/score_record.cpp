@@ -18,6 +18,16 @@ std::string score_file_name(const Student& student) {
     return name;
 }
 
+std::string other_score_file_name(std::string_view file_name, int n) {
+    std::string_view stem = file_name.substr(0, file_name.size() - score_file_extension.size());
+    return std::string(stem) + "-" + std::to_string(n) + std::string(score_file_extension);
+}
+
+bool is_header_of(std::string_view first_line, std::string_view names_list) {
+    const std::size_t start = names_list_column - 1;
+    return first_line.size() >= start && first_line.substr(start) == names_list;
+}
+
 ScoreRecord score_record(const Lesson& lesson) {
     ScoreRecord record;
     record.file_name = score_file_name(lesson.student);

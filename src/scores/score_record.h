@@ -40,6 +40,15 @@ std::string result_line(int slot, int tries);
 // characters, ".QX1": !BANNA.QX1 for ANNA of OPB, !.QX1 for nobody.
 std::string score_file_name(const Student& student);
 
+// The name to try when the score file's name is taken by another student:
+// the n-th (n from 2) keeps the "!", the section letter and the extension,
+// so !BANNA.QX1 gives !BANNA-2.QX1, !BANNA-3.QX1, ...
+std::string other_score_file_name(std::string_view file_name, int n);
+
+// Whether a file's first line is the header of this student's file: the
+// same names list, so the same login name and section.
+bool is_header_of(std::string_view first_line, std::string_view names_list);
+
 // The record of a lesson, all but the date and time.
 ScoreRecord score_record(const Lesson& lesson);
 

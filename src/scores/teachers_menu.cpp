@@ -2,7 +2,31 @@
 
 namespace korvela {
 
-Step show_teachers_menu(Lesson&, Console& console) {
+namespace {
+
+// A line below the prompt, with no line end: one on row 24 would scroll.
+void show_notice(Console& console, int row, std::string_view text) {
+    console.move_to(row, 1);
+    console.print_text(text);
+}
+
+// While the last save failed, ending or starting again would lose the
+// student's results: the teacher is asked once more.
+bool confirms_leaving_unsaved(Console& console, const std::string& choice) {
+    console.clear_screen();
+    show_line(console, 10, 1, "THE SCORES ARE NOT SAVED.");
+    show_line(console, 12, 1,
+              choice == "1" ? "TYPE 1 AGAIN TO END WITHOUT SAVING THEM." : "TYPE 3 AGAIN TO START AGAIN WITHOUT THEM.");
+    show_line(console, 13, 1, "ANYTHING ELSE GOES BACK TO THE TEACHER'S MENU, WHERE 4 SAVES THEM.");
+    console.move_to(15, 1);
+    std::string answer;
+    console.input_line_into(answer, "");
+    return answer == choice;
+}
+
+}  // namespace
+
+Step show_teachers_menu(Lesson& lesson, Console& console) {
     std::string choice;
     for (;;) {
         console.clear_screen();
@@ -12,7 +36,18 @@ Step show_teachers_menu(Lesson&, Console& console) {
         show_line(console, 18, 1, "4. SAVE SCORES");
         console.new_line();
         console.new_line();
+        if (const auto& failure = console.score_failure()) {
+            show_notice(console, 23, "SCORES NOT SAVED: " + failure->report);
+            show_notice(console, 24, fitted_to_row(failure->location));
+            console.move_to(21, 1);
+        } else if (!lesson.results.saved_as.empty()) {
+            show_notice(console, 23, "SAVED AS " + lesson.results.saved_as + ": THE NAME WAS ANOTHER STUDENT'S.");
+            console.move_to(21, 1);
+        }
         console.input_line_into(choice, "YOUR CHOICE: ");
+        if ((choice == "1" || choice == "3") && console.score_failure() && !confirms_leaving_unsaved(console, choice)) {
+            continue;
+        }
         if (choice == "1") console.end_program();
         if (choice == "3") return Step::start;
         if (choice == "4") return Step::save_scores;

@@ -1,11 +1,12 @@
-// Failures of the score file: the error numbers and the report that ends
-// the program.
+// Failures of the score file: the error numbers, and the report that is
+// shown while the program goes on.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -56,12 +57,16 @@ struct DiskFaults {
     std::size_t chunk = SIZE_MAX;  // the most bytes one write takes
     int interruptions = 0;         // writes that are interrupted before any succeeds
     int close_errno = 0;
+    int fsync_errno = 0;
+    int rename_errno = 0;
 };
 struct FakeDisk {
     DiskFaults faults;
     std::string bytes{};
     int writes = 0;
     bool open = false;
+    bool renamed = false;  // the file took its name
+    bool removed = false;  // the temporary file was removed
 };
 FakeDisk disk;
 
@@ -99,9 +104,33 @@ int fake_close(int) {
     return 0;
 }
 
-constexpr FileCalls fake_calls{fake_open, fake_write, fake_close};
+int fake_fsync(int) {
+    if (disk.faults.fsync_errno) {
+        errno = disk.faults.fsync_errno;
+        return -1;
+    }
+    return 0;
+}
 
-TEST(ErrorReport, EndsTheProgramOnAFailingScoreFile) {
+int fake_rename(const char*, const char*) {
+    if (disk.faults.rename_errno) {
+        errno = disk.faults.rename_errno;
+        return -1;
+    }
+    disk.renamed = true;
+    return 0;
+}
+
+int fake_unlink(const char*) {
+    disk.removed = true;
+    return 0;
+}
+
+ssize_t fake_read(int, void*, size_t) { return 0; }
+
+constexpr FileCalls fake_calls{fake_open, fake_write, fake_close, fake_fsync, fake_rename, fake_unlink, fake_read};
+
+TEST(ErrorReport, AFailingScoreFileIsReportedWithItsPathAndTheProgramGoesOn) {
     struct Case {
         const char* what;
         DiskFaults faults;
@@ -118,6 +147,8 @@ TEST(ErrorReport, EndsTheProgramOnAFailingScoreFile) {
         {"a write that takes nothing", {.fail_write_at = 2, .write_errno = 0}, "Error 61 disk full"},
         {"close, quota", {.close_errno = EDQUOT}, "Error 61 disk full"},
         {"close, I/O error", {.close_errno = EIO}, "Error 72 disk damaged or unreadable"},
+        {"flush, I/O error", {.fsync_errno = EIO}, "Error 72 disk damaged or unreadable"},
+        {"rename, read-only disk", {.rename_errno = EROFS}, "Error 70 disk write-protected"},
         {"short writes", {.chunk = 1}, ""},
         {"interrupted writes", {.interruptions = 3}, ""},
     };
@@ -128,55 +159,57 @@ TEST(ErrorReport, EndsTheProgramOnAFailingScoreFile) {
         console.move_to(21, 1);
         console.print_text("SAVING SCORES ...");
         console.new_line();
-        int status = -1;
+        std::string failure;
         try {
             console.open_score_file("!BANNA.QX1");
             console.write_field("HEADER");
             console.next_zone();
             console.end_record();
             console.close_score_file();
-        } catch (const ProgramEnded& ended) {
-            status = ended.status;
+        } catch (const ScoreFileFailed& failed) {
+            failure = failed.report;
+            EXPECT_EQ(failed.location, "/nowhere/!BANNA.QX1") << c.what;
         }
         EXPECT_FALSE(disk.open) << c.what;
+        EXPECT_EQ(backend.reports(), "") << c.what;
+        EXPECT_FALSE(backend.restored()) << c.what;
         if (*c.report == '\0') {
-            EXPECT_EQ(status, -1) << c.what;
+            EXPECT_EQ(failure, "") << c.what;
             EXPECT_EQ(disk.bytes, written) << c.what;
-            EXPECT_EQ(backend.reports(), "") << c.what;
+            EXPECT_TRUE(disk.renamed && !disk.removed) << c.what;
+            EXPECT_FALSE(console.score_failure()) << c.what;
             continue;
         }
-        EXPECT_EQ(status, 1) << c.what;
-        // The report goes on the row after the cursor's, and out again
-        // once the display is back.
-        EXPECT_EQ(testing::read_row(console.screen(), 23).substr(0, std::string(c.report).size()), c.report) << c.what;
-        EXPECT_EQ(backend.reports(), std::string(c.report) + "\n") << c.what;
-        EXPECT_TRUE(backend.restored()) << c.what;
+        EXPECT_EQ(failure, c.report) << c.what;
+        // The old file keeps its name; what was written is gone.
+        EXPECT_FALSE(disk.renamed) << c.what;
+        EXPECT_EQ(disk.removed, c.faults.open_errno == 0) << c.what;
+        // The report goes on the row after the cursor's, the path below it.
+        const auto row = [&](int r) {
+            const std::string text = testing::read_row(console.screen(), r);
+            return text.substr(0, text.find_last_not_of(' ') + 1);
+        };
+        EXPECT_EQ(row(23), c.report) << c.what;
+        EXPECT_EQ(row(24), "/nowhere/!BANNA.QX1") << c.what;
+        ASSERT_TRUE(console.score_failure()) << c.what;
+        EXPECT_EQ(console.score_failure()->report, c.report) << c.what;
     }
 }
 
-TEST(ErrorReport, AFullDiskIsError61) {
+TEST(ErrorReport, AProgramThatEndsWithoutItsScoresSavedSaysSoAndExitsWith1) {
     testing::Harness h;
-    std::filesystem::create_symlink("/dev/full", h.directory() / "!BANNA.QX1");
-    Console& c = h.console();
-    c.move_to(5, 1);
-    c.open_score_file("!BANNA.QX1");
-    try {
-        c.write_field("!BANNA.QX1");
-        FAIL() << "the write into a full disk went on";
-    } catch (const ProgramEnded& ended) {
-        EXPECT_EQ(ended.status, 1);
+    std::filesystem::permissions(h.directory(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    if (::access(h.directory().c_str(), W_OK) == 0) {
+        std::filesystem::permissions(h.directory(), std::filesystem::perms::owner_all);
+        GTEST_SKIP() << "running as root: a folder without write permission can still be written";
     }
-    EXPECT_EQ(h.row(6), "Error 61 disk full");
-    EXPECT_EQ(h.backend().reports(), "Error 61 disk full\n");
-    EXPECT_TRUE(h.backend().restored());
-}
-
-TEST(ErrorReport, TheProgramExitsWithStatus1WhenTheScoresCannotBeSaved) {
-    testing::Harness h;
-    std::filesystem::create_symlink("/dev/full", h.directory() / "!BANNA.QX1");
     h.type("S").line("ANNA").line("OPB").f10();  // F10 on the directions screen
-    EXPECT_EQ(h.run(), 1);
-    EXPECT_EQ(h.backend().reports(), "Error 61 disk full\n");
+    h.when_row(5, "TEACHER'S MENU").line("1").line("1");
+    const auto status = h.run();
+    std::filesystem::permissions(h.directory(), std::filesystem::perms::owner_all);
+    EXPECT_EQ(status, 1);
+    const std::string path = std::filesystem::absolute(h.directory() / "!BANNA.QX1").lexically_normal().string();
+    EXPECT_EQ(h.backend().reports(), "korvela: the scores were not saved: Error 75 access denied: " + path + "\n");
     EXPECT_TRUE(h.backend().restored());
 }
 

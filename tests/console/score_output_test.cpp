@@ -1,4 +1,5 @@
-// The score-file operations, checked on disk between the calls.
+// The score-file operations, checked on disk between the calls.  The file
+// is written under a hidden temporary name and takes its own at the close.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,20 @@ using testing::Harness;
 std::size_t files_in(const std::filesystem::path& directory) {
     return static_cast<std::size_t>(
         std::distance(std::filesystem::directory_iterator(directory), std::filesystem::directory_iterator{}));
+}
+
+// The one hidden file being written, as it stands on disk now.
+std::string being_written(const Harness& h) {
+    std::string bytes;
+    int found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(h.directory())) {
+        const std::string name = entry.path().filename().string();
+        if (name.front() != '.') continue;
+        ++found;
+        bytes = h.score_file(name);
+    }
+    EXPECT_EQ(found, 1);
+    return bytes;
 }
 
 TEST(NextZone, FillsToTheNextMultipleOf14AndAFullZoneOnOne) {
@@ -40,6 +55,7 @@ TEST(NextZone, FillsToTheNextMultipleOf14AndAFullZoneOnOne) {
         h.console().open_score_file("Z.QX1");
         h.console().write_field(c.field);
         h.console().next_zone();
+        h.console().close_score_file();
         EXPECT_EQ(h.score_file("Z.QX1"), c.field + std::string(c.blanks, ' ')) << c.field;
     }
 }
@@ -47,9 +63,9 @@ TEST(NextZone, FillsToTheNextMultipleOf14AndAFullZoneOnOne) {
 TEST(ScoreFileOutput, EveryCallIsOnDiskBeforeItReturns) {
     Harness h;
     Console& c = h.console();
-    const auto on_disk = [&] { return h.score_file("S.QX1"); };
+    const auto on_disk = [&] { return being_written(h); };
     c.open_score_file("S.QX1");
-    EXPECT_TRUE(h.score_file_exists("S.QX1"));
+    EXPECT_FALSE(h.score_file_exists("S.QX1"));
     EXPECT_EQ(on_disk(), "");
     c.next_zone();
     EXPECT_EQ(on_disk(), std::string(14, ' '));
@@ -69,7 +85,8 @@ TEST(ScoreFileOutput, EveryCallIsOnDiskBeforeItReturns) {
     const std::string all = first_record + std::string(14, ' ') + "\r\n\r\n";
     EXPECT_EQ(on_disk(), all);
     c.close_score_file();
-    EXPECT_EQ(on_disk(), all);  // no end-of-file character
+    EXPECT_EQ(h.score_file("S.QX1"), all);  // no end-of-file character
+    EXPECT_EQ(files_in(h.directory()), 1u);
 }
 
 TEST(OpenScoreFile, CapitalisesOnlyTheLettersAToZOfTheNameOnDisk) {
@@ -91,14 +108,14 @@ TEST(OpenScoreFile, CapitalisesOnlyTheLettersAToZOfTheNameOnDisk) {
     }
 }
 
-TEST(OpenScoreFile, EmptiesAFileThatExists) {
+TEST(OpenScoreFile, ReplacesAFileThatExistsWholeAtTheClose) {
     Harness h;
     h.console().open_score_file("!AOLD.QX1");
     h.console().write_field("OLD CONTENTS");
     h.console().close_score_file();
     h.console().open_score_file("!aold.qx1");
-    EXPECT_EQ(h.score_file("!AOLD.QX1"), "");
     h.console().write_field("NEW");
+    EXPECT_EQ(h.score_file("!AOLD.QX1"), "OLD CONTENTS");
     h.console().close_score_file();
     EXPECT_EQ(h.score_file("!AOLD.QX1"), "NEW");
     EXPECT_EQ(files_in(h.directory()), 1u);
@@ -109,10 +126,10 @@ TEST(OpenScoreFile, AnEmptyNameIsError64) {
     try {
         h.console().open_score_file("");
         FAIL() << "an empty name was opened";
-    } catch (const ProgramEnded& ended) {
-        EXPECT_EQ(ended.status, 1);
+    } catch (const ScoreFileFailed& failed) {
+        EXPECT_EQ(failed.report, "Error 64 empty file name");
     }
-    EXPECT_EQ(h.backend().reports(), "Error 64 empty file name\n");
+    EXPECT_EQ(h.backend().reports(), "");
     EXPECT_EQ(files_in(h.directory()), 0u);
 }
 

@@ -4,17 +4,24 @@ usage: test_command_line.py path/to/korvela
 """
 
 import os
+import pwd
 import subprocess
 import sys
+import tempfile
 
 KORVELA = os.path.abspath(sys.argv[1])
 
 
-def run(*args, env_changes=None):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+def run(*args, env_changes=None, cwd=None, as_user=None):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "KORVELA_SCORES_DIR")}
     env.update(env_changes or {})
     return subprocess.run([KORVELA, *args], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                          timeout=30)
+                          timeout=30, cwd=cwd, user=as_user)
+
+
+def normal_user():
+    """Who to run as so that file permissions count: ourselves, or nobody when root."""
+    return pwd.getpwnam("nobody").pw_uid if os.geteuid() == 0 else None
 
 
 def expect(condition, message):
@@ -45,6 +52,29 @@ def test_no_display_and_no_terminal_says_so():
     done = run("--window")
     expect(done.returncode == 1, f"--window without a display ended with {done.returncode}")
     expect(done.stderr.startswith("korvela: ") and done.stderr.count("\n") == 1, f"--window said {done.stderr!r}")
+
+
+def test_a_score_folder_that_cannot_be_written_stops_korvela_before_any_lesson():
+    with tempfile.TemporaryDirectory() as top:
+        os.chmod(top, 0o755)  # nobody must reach the folders inside
+        read_only = os.path.join(top, "read-only")
+        os.mkdir(read_only, 0o555)
+        missing = os.path.join(top, "missing")
+        cases = [
+            ((), {}, read_only, "Permission denied"),  # the current directory
+            (("--scores-dir", read_only), {}, top, "Permission denied"),
+            ((f"--scores-dir={missing}",), {}, top, "no such folder"),
+            ((), {"KORVELA_SCORES_DIR": read_only}, top, "Permission denied"),
+            (("--scores-dir", os.path.join(top, "..", os.path.basename(top), "read-only")), {}, top,
+             "Permission denied"),
+        ]
+        for args, env, cwd, reason in cases:
+            done = run("--terminal", *args, env_changes=env, cwd=cwd, as_user=normal_user())
+            folder = missing if "missing" in " ".join(args) else read_only
+            wanted = f"korvela: cannot keep score files in '{folder}': {reason}\n"
+            expect(done.returncode == 2, f"{args} {env} ended with {done.returncode}: {done.stderr!r}")
+            expect(done.stderr == wanted, f"{args} {env} said {done.stderr!r}, not {wanted!r}")
+            expect(os.listdir(read_only) == [], "something was written into the read-only folder")
 
 
 def main():

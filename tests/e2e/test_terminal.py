@@ -126,12 +126,12 @@ def read_file(directory, name):
     raise Failure("%s was never written" % name)
 
 
-def under_shell(directory):
+def under_shell(directory, *args):
     """Runs korvela from a shell that notes the terminal's settings before and
     after, and korvela's exit status, then stays so the pane can be read."""
+    command = " ".join(shlex.quote(word) for word in (KORVELA, "--terminal") + args)
     return "sh -c %s" % shlex.quote(
-        "stty -a > before.txt; %s --terminal; echo $? > status.txt; stty -a > after.txt; exec sleep 600"
-        % shlex.quote(KORVELA))
+        "stty -a > before.txt; %s; echo $? > status.txt; stty -a > after.txt; exec sleep 600" % command)
 
 
 def check_restored(terminal, directory, status):
@@ -332,15 +332,25 @@ def test_an_ending_signal_restores_the_terminal_and_then_ends_korvela(directory)
             terminal.close()
 
 
-def test_the_error_report_stays_readable_after_the_terminal_is_restored(directory):
-    os.mkdir(os.path.join(directory, "!BANNA.QX1"))  # the score file cannot be written over a directory
-    terminal = Terminal(80, 25, under_shell(directory), directory)
+def test_a_failed_save_keeps_the_lesson_and_ending_without_it_says_so(directory):
+    scores = os.path.join(directory, "scores")
+    os.mkdir(scores)
+    terminal = Terminal(80, 25, under_shell(directory, "--scores-dir", scores), directory)
     try:
         sign_in(terminal)
+        os.rmdir(scores)  # the folder goes away during the lesson (a USB stick pulled)
         terminal.keys("S-F10")  # the stop key with a modifier is the stop key too
+        terminal.wait_text(23, 1, "SCORES NOT SAVED: Error 76 path not found")
+        terminal.wait_text(24, 1, os.path.join(scores, "!BANNA.QX1"))
+        terminal.type("1")
+        terminal.keys("Enter")
+        terminal.wait_text(10, 1, "THE SCORES ARE NOT SAVED.")
+        terminal.type("1")
+        terminal.keys("Enter")
         check_restored(terminal, directory, 1)
-        if not any(line.startswith("Error ") for line in terminal.lines()):
-            raise Failure("no error report on the restored screen:\n%s" % "\n".join(terminal.lines()))
+        report = "korvela: the scores were not saved: Error 76 path not found: " + os.path.join(scores, "!BANNA.QX1")
+        if report not in "".join(line.ljust(80) for line in terminal.lines()):
+            raise Failure("no report on the restored screen:\n%s" % "\n".join(terminal.lines()))
     finally:
         terminal.close()
 

@@ -1,8 +1,10 @@
 // The score file meeting real file-system faults, and every system error
-// the console knows injected at its open, at one of its writes and at its
-// close.  Each ends the same way: the error report with the error number,
-// exit status 1, the display given back, and on disk no byte beyond what was
-// written before the failure.
+// the console knows injected at its open, at one of its writes, at its flush,
+// at its close and at its rename.  Each ends the same way: the error line
+// with the error number, the teacher's menu, and on disk nothing of the
+// failed file: no half file, no temporary file, an old file as it was.  A
+// teacher who leaves then is asked once more, and the program ends with
+// exit status 1 and says that the scores were not saved.
 
 #include <gtest/gtest.h>
 
@@ -51,7 +53,9 @@ void script_lesson(HeadlessBackend& backend) {
     backend.type(testing::solution(3).keys);
     backend.type("\r");
     backend.press_stop_key();
-    backend.type("\r");
+    // At the teacher's menu: leave, and (after a failed save) confirm.
+    backend.type("1\r");
+    backend.type("1\r");
 }
 
 // What that lesson writes when nothing fails.
@@ -65,11 +69,10 @@ const std::string& full_file() {
     return bytes;
 }
 
-bool is_prefix_of_full_file(const std::string& bytes) { return full_file().compare(0, bytes.size(), bytes) == 0; }
-
-// The report line: "Error", the number and a few words, e.g. "Error 61 disk full".
+// The report once the display is back: the scores were not saved, "Error",
+// the number and a few words, then the path.
 ::testing::AssertionResult is_report_of(const std::string& reports, int error_number) {
-    const std::string start = "Error " + std::to_string(error_number) + " ";
+    const std::string start = "korvela: the scores were not saved: Error " + std::to_string(error_number) + " ";
     if (reports.rfind(start, 0) == 0 && reports.size() > start.size() + 1 && reports.back() == '\n' &&
         reports.find('\n') == reports.size() - 1) {
         return ::testing::AssertionSuccess();
@@ -84,6 +87,7 @@ struct Outcome {
     std::string reports;
     std::string on_disk;  // the score file's bytes, when it is a regular file
     std::string skipped;  // why the fault could not be made here
+    std::string left_behind;  // names of hidden (temporary) files left in the folder
 };
 
 // ---- real faults ----------------------------------------------------------
@@ -222,6 +226,10 @@ Outcome run_real_fault(const RealFault& fault) {
     const fs::path file = h.directory() / score_name;
     std::error_code error;
     if (fs::is_regular_file(fs::symlink_status(file, error))) outcome.on_disk = h.score_file(score_name);
+    for (const auto& entry : fs::directory_iterator(h.directory(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.front() == '.') outcome.left_behind += name + " ";
+    }
     if (prepared.undo) prepared.undo();
     return outcome;
 }
@@ -245,7 +253,7 @@ Outcome run_in_child(const RealFault& fault) {
         std::string message;
         {
             const Outcome o = run_real_fault(fault);
-            for (const std::string* part : {&o.reports, &o.on_disk, &o.skipped}) {
+            for (const std::string* part : {&o.reports, &o.on_disk, &o.skipped, &o.left_behind}) {
                 message += std::to_string(part->size()) + "\n" + *part;
             }
             message += std::to_string(o.status) + "\n" + (o.restored ? "1" : "0");
@@ -272,7 +280,7 @@ Outcome run_in_child(const RealFault& fault) {
         return o;
     }
     std::size_t pos = 0;
-    for (std::string* part : {&o.reports, &o.on_disk, &o.skipped}) {
+    for (std::string* part : {&o.reports, &o.on_disk, &o.skipped, &o.left_behind}) {
         const std::size_t line_end = message.find('\n', pos);
         const std::size_t length = std::stoul(message.substr(pos, line_end - pos));
         *part = message.substr(line_end + 1, length);
@@ -284,19 +292,15 @@ Outcome run_in_child(const RealFault& fault) {
     return o;
 }
 
-TEST(FileFaults, RealFaultsEndTheLessonWithTheirErrorNumber) {
+TEST(FileFaults, RealFaultsLeaveNothingHalfWrittenAndReachTheTeachersMenu) {
     const RealFault faults[] = {
-        {"the score file is /dev/full", 61, false, link_to_dev_full},
         {"the file size limit is reached inside the file", 61, true, limit_file_size},
         {"a full file system", 61, true, full_tmpfs},
         {"too many files open", 67, true, use_up_descriptors},
         {"a read-only file system", 70, true, read_only_tmpfs},
-        {"a directory stands where the file goes", 75, false, directory_in_place_of_file},
         {"no right to enter the directory", 75, true, another_user},
         {"the score directory is gone", 76, false, remove_directory},
         {"a file stands where the directory was", 76, false, file_in_place_of_directory},
-        {"a socket stands where the file goes", 53, false, socket_in_place_of_file},
-        {"the file's name is a link to itself", 51, false, symlink_loop},
     };
     for (const RealFault& fault : faults) {
         SCOPED_TRACE(fault.what);
@@ -305,18 +309,32 @@ TEST(FileFaults, RealFaultsEndTheLessonWithTheirErrorNumber) {
             std::printf("skipped, cannot make this fault here (%s): %s\n", fault.what, o.skipped.c_str());
             continue;
         }
+        // 1 at the teacher's menu, 1 again to end without the scores.
         EXPECT_EQ(o.status, 1);
         EXPECT_TRUE(is_report_of(o.reports, fault.error_number));
         EXPECT_TRUE(o.restored);
-        EXPECT_TRUE(is_prefix_of_full_file(o.on_disk)) << o.on_disk;
+        EXPECT_EQ(o.on_disk, "");
+        EXPECT_EQ(o.left_behind, "");
     }
 }
 
-TEST(FileFaults, AFileSizeLimitLeavesExactlyTheBytesWrittenBeforeIt) {
-    const Outcome o = run_in_child({"the file size limit", 61, true, limit_file_size});
-    ASSERT_EQ(o.skipped, "");
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.on_disk, full_file().substr(0, 300));
+TEST(FileFaults, WhatStandsUnderTheNameAndIsNoScoreFileIsKeptAndTheScoresGoBesideIt) {
+    const RealFault faults[] = {
+        {"a link to /dev/full", 0, false, link_to_dev_full},
+        {"a directory", 0, false, directory_in_place_of_file},
+        {"a socket", 0, false, socket_in_place_of_file},
+        {"a link to itself", 0, false, symlink_loop},
+    };
+    for (const RealFault& fault : faults) {
+        SCOPED_TRACE(fault.what);
+        Harness h;
+        script_lesson(h.backend());
+        fault.make(h);
+        const fs::file_status before = fs::symlink_status(h.directory() / score_name);
+        EXPECT_EQ(h.run(), 0);
+        EXPECT_EQ(fs::symlink_status(h.directory() / score_name).type(), before.type());
+        EXPECT_EQ(h.score_file("!BANNA-2.QX1"), full_file());
+    }
 }
 
 // ---- injected failures ----------------------------------------------------
@@ -324,25 +342,35 @@ TEST(FileFaults, AFileSizeLimitLeavesExactlyTheBytesWrittenBeforeIt) {
 // A disk that fails at one call.  FileCalls are plain function pointers, so
 // its state lives here.
 struct FailingDisk {
-    enum class At { nothing, open, write, close } at = At::nothing;
+    enum class At { nothing, open, write, flush, close, rename } at = At::nothing;
     int failing_write = 0;  // which write fails, counted from 0
     int errno_value = 0;
     std::string bytes;
     int opens = 0;
     int writes = 0;
     int closes = 0;
-    int calls_after_failure = 0;
+    int calls_after_failure = 0;  // opens and writes once it failed
     bool failed = false;
+    bool renamed = false;
+    bool removed = false;
 };
 FailingDisk disk;
 
-int failing_open(const char*, int, mode_t) {
-    if (disk.failed) ++disk.calls_after_failure;
-    if (disk.at == FailingDisk::At::open) {
-        disk.failed = true;
-        errno = disk.errno_value;
+bool fail_here(FailingDisk::At at) {
+    if (disk.at != at) return false;
+    disk.failed = true;
+    errno = disk.errno_value;
+    return true;
+}
+
+int failing_open(const char*, int flags, mode_t) {
+    if ((flags & O_CREAT) == 0) {
+        // Looking whether the name is taken, or the folder to flush it.
+        errno = ENOENT;
         return -1;
     }
+    if (disk.failed) ++disk.calls_after_failure;
+    if (fail_here(FailingDisk::At::open)) return -1;
     ++disk.opens;
     return 1000;
 }
@@ -350,26 +378,33 @@ int failing_open(const char*, int, mode_t) {
 ssize_t failing_write(int, const void* data, size_t size) {
     if (disk.failed) ++disk.calls_after_failure;
     const int index = disk.writes++;
-    if (disk.at == FailingDisk::At::write && index == disk.failing_write) {
-        disk.failed = true;
-        errno = disk.errno_value;
-        return -1;
-    }
+    if (index == disk.failing_write && fail_here(FailingDisk::At::write)) return -1;
     disk.bytes.append(static_cast<const char*>(data), size);
     return static_cast<ssize_t>(size);
 }
 
+int failing_fsync(int) { return fail_here(FailingDisk::At::flush) ? -1 : 0; }
+
 int failing_close(int) {
     ++disk.closes;
-    if (disk.at == FailingDisk::At::close) {
-        disk.failed = true;
-        errno = disk.errno_value;
-        return -1;
-    }
+    return fail_here(FailingDisk::At::close) ? -1 : 0;
+}
+
+int failing_rename(const char*, const char*) {
+    if (fail_here(FailingDisk::At::rename)) return -1;
+    disk.renamed = true;
     return 0;
 }
 
-constexpr FileCalls failing_calls{failing_open, failing_write, failing_close};
+int failing_unlink(const char*) {
+    disk.removed = true;
+    return 0;
+}
+
+ssize_t failing_read(int, void*, size_t) { return 0; }
+
+constexpr FileCalls failing_calls{failing_open,  failing_write,  failing_close, failing_fsync,
+                                  failing_rename, failing_unlink, failing_read};
 
 int run_on_failing_disk(HeadlessBackend& backend) {
     script_lesson(backend);
@@ -381,13 +416,14 @@ int run_on_failing_disk(HeadlessBackend& backend) {
     }
 }
 
-TEST(FileFaults, EverySystemErrorAtOpenAtAWriteOrAtCloseEndsWithItsErrorNumber) {
+TEST(FileFaults, EverySystemErrorAtAnyStepOfTheSaveKeepsTheOldFileAndReachesTheTeachersMenu) {
     // How many writes a whole save takes.
     disk = FailingDisk{};
     {
         HeadlessBackend backend;
-        ASSERT_EQ(run_on_failing_disk(backend), -1);
+        ASSERT_EQ(run_on_failing_disk(backend), 0);
         ASSERT_EQ(disk.bytes, full_file());
+        ASSERT_TRUE(disk.renamed);
     }
     const int writes_per_save = disk.writes;
     ASSERT_GT(writes_per_save, 22);
@@ -405,32 +441,31 @@ TEST(FileFaults, EverySystemErrorAtOpenAtAWriteOrAtCloseEndsWithItsErrorNumber) 
         {ENXIO, "ENXIO", 53},         {ENODEV, "ENODEV", 57}, {ESHUTDOWN, "ESHUTDOWN", 57},
         {EHOSTDOWN, "EHOSTDOWN", 57}, {EBUSY, "EBUSY", 71},   {EAGAIN, "EAGAIN", 71},
         {ENOMEDIUM, "ENOMEDIUM", 71}, {EIO, "EIO", 72},       {EMEDIUMTYPE, "EMEDIUMTYPE", 72},
-        {EINVAL, "EINVAL", 51},       {ELOOP, "ELOOP", 51},   {EOVERFLOW, "EOVERFLOW", 51},
+        {ELOOP, "ELOOP", 51},         {EOVERFLOW, "EOVERFLOW", 51},
     };
+    using At = FailingDisk::At;
     int case_number = 0;
     for (const Errno& e : errnos) {
-        for (const FailingDisk::At at : {FailingDisk::At::open, FailingDisk::At::write, FailingDisk::At::close}) {
+        for (const At at : {At::open, At::write, At::flush, At::close, At::rename}) {
             disk = FailingDisk{};
             disk.at = at;
             disk.errno_value = e.value;
             // The failing write moves through the file from case to case.
             disk.failing_write = (case_number++ * 7) % writes_per_save;
-            SCOPED_TRACE(std::string(e.name) + (at == FailingDisk::At::open ? " at open"
-                                                : at == FailingDisk::At::close
-                                                    ? " at close"
-                                                    : " at write " + std::to_string(disk.failing_write)));
+            const char* step = at == At::open ? " at open" : at == At::flush ? " at flush" : at == At::close ? " at close"
+                               : at == At::rename                             ? " at rename"
+                                                                              : " at a write";
+            SCOPED_TRACE(std::string(e.name) + step + " (write " + std::to_string(disk.failing_write) + ")");
             HeadlessBackend backend;
             EXPECT_EQ(run_on_failing_disk(backend), 1);
             EXPECT_TRUE(is_report_of(backend.reports(), e.error_number));
             EXPECT_TRUE(backend.restored());
             EXPECT_EQ(disk.calls_after_failure, 0);
             EXPECT_EQ(disk.opens, disk.closes);  // never a descriptor left open
-            EXPECT_TRUE(is_prefix_of_full_file(disk.bytes));
-            const std::size_t written_before_failure = at == FailingDisk::At::open    ? 0
-                                                       : at == FailingDisk::At::close ? full_file().size()
-                                                                                      : disk.bytes.size();
-            EXPECT_EQ(disk.bytes.size(), written_before_failure);
-            if (at == FailingDisk::At::write) {
+            EXPECT_FALSE(disk.renamed);           // the old file keeps its name and its bytes
+            EXPECT_EQ(disk.removed, at != At::open);  // and the new one is gone
+            EXPECT_EQ(full_file().compare(0, disk.bytes.size(), disk.bytes), 0);
+            if (at == At::write) {
                 EXPECT_LT(disk.bytes.size(), full_file().size());
             }
         }

@@ -110,19 +110,21 @@ TEST(ScoreFile, TextsCompletedSinceTheMenuWasDrawnAreWrittenWithTheirTries) {
     EXPECT_NE(file.find(slot_line("LESSON ONE", 1, 7)), std::string::npos);
 }
 
-TEST(ScoreFile, ReplacesAnEarlierFileWhole) {
+TEST(ScoreFile, ReplacesTheSameStudentsEarlierFileWhole) {
     Harness h;
-    {
-        std::FILE* old = std::fopen((h.directory() / "!BANNA.QX1").c_str(), "w");
-        std::fputs(std::string(5000, 'x').c_str(), old);
-        std::fclose(old);
-    }
+    Lesson earlier = signed_in_lesson("ANNA", "OPB", {{1, 12}, {2, 13}, {3, 14}});
+    earlier.student.score = 39;
+    save_scores(earlier, h.console());
+    const std::string longer = h.score_file("!BANNA.QX1");
+
     Lesson lesson = signed_in_lesson("ANNA", "OPB", {});
     save_scores(lesson, h.console());
     const std::string first = h.score_file("!BANNA.QX1");
-    EXPECT_EQ(first.find('x'), std::string::npos);
+    EXPECT_LT(first.size(), longer.size());
+    EXPECT_EQ(first.find("12\r\n"), std::string::npos);
     save_scores(lesson, h.console());
     EXPECT_EQ(h.score_file("!BANNA.QX1"), first);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.directory()), {}), 1);
 }
 
 TEST(ScoreSummary, ShowsCountScoreAndTheCallForTheTeacher) {
@@ -143,28 +145,20 @@ TEST(ScoreSummary, ShowsCountScoreAndTheCallForTheTeacher) {
     EXPECT_EQ(h.screen().cursor, (Cell{21, 1}));
 }
 
-TEST(ScoreFile, AFailedWriteEndsWithTheErrorReport) {
-    Harness h;
-    std::filesystem::create_symlink("/dev/full", h.directory() / "!BANNA.QX1");
-    Lesson lesson = signed_in_lesson("ANNA", "OPB", {});
-    try {
-        save_scores(lesson, h.console());
-        FAIL() << "the save went on after a failed write";
-    } catch (const ProgramEnded& ended) {
-        EXPECT_EQ(ended.status, 1);
-    }
-    EXPECT_EQ(h.backend().reports(), "Error 61 disk full\n");
-    EXPECT_TRUE(h.backend().restored());
-}
-
-TEST(ScoreFile, AnUnwritableDirectoryIsAccessDenied) {
+TEST(ScoreFile, AFailedSaveShowsWhyAndWhereThenTheTeachersMenu) {
     if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
     Harness h;
     chmod(h.directory().c_str(), 0555);
     Lesson lesson = signed_in_lesson("ANNA", "OPB", {});
-    EXPECT_THROW(save_scores(lesson, h.console()), ProgramEnded);
-    EXPECT_EQ(h.backend().reports(), "Error 75 access denied\n");
+    h.console().move_to(21, 1);
+    EXPECT_EQ(save_scores(lesson, h.console()), Step::teachers_menu);
     chmod(h.directory().c_str(), 0755);
+    EXPECT_EQ(h.row(21), "SAVING SCORES ...");
+    EXPECT_EQ(h.row(23), "Error 75 access denied");
+    EXPECT_EQ(h.row(24), (std::filesystem::absolute(h.directory()) / "!BANNA.QX1").lexically_normal().string());
+    EXPECT_EQ(h.backend().reports(), "");
+    EXPECT_FALSE(h.backend().restored());
+    EXPECT_FALSE(h.score_file_exists("!BANNA.QX1"));
 }
 
 }  // namespace
