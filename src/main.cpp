@@ -6,10 +6,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/program.h"
 #include "console/backends/terminal/terminal_backend.h"
 #include "console/console.h"
+#include "lesson/lesson.h"
+#include "texts/texts_file.h"
 #ifdef KORVELA_HAVE_WINDOW
 #include "console/backends/window/window_backend.h"
 #endif
@@ -17,7 +20,7 @@
 namespace {
 
 constexpr const char* usage =
-    "usage: korvela [--window | --terminal] [--fullscreen]\n"
+    "usage: korvela [--window | --terminal] [--fullscreen] [--texts FILE]\n"
     "       korvela --help | --version\n"
     "\n"
     "Runs the line-ordering lesson: in a window when a graphical display is\n"
@@ -25,6 +28,7 @@ constexpr const char* usage =
     "  --window      use a window, fail when none can be opened\n"
     "  --terminal    use this terminal\n"
     "  --fullscreen  start the window in full screen\n"
+    "  --texts FILE  put the teacher's texts in FILE in slots 14 to 20\n"
     "The score file is written to the current directory.\n";
 
 [[maybe_unused]] bool graphical_display_present() {
@@ -38,6 +42,7 @@ constexpr const char* usage =
 int main(int argc, char** argv) {
     enum class Choice { automatic, window, terminal } choice = Choice::automatic;
     bool fullscreen = false;
+    const char* texts_file = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
@@ -54,10 +59,26 @@ int main(int argc, char** argv) {
             choice = Choice::terminal;
         } else if (arg == "--fullscreen") {
             fullscreen = true;
+        } else if (arg == "--texts") {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "korvela: --texts needs the name of a texts file\n%s", usage);
+                return 2;
+            }
+            texts_file = argv[++i];
         } else {
             std::fprintf(stderr, "korvela: unknown argument '%s'\n%s", argv[i], usage);
             return 2;
         }
+    }
+
+    // The texts are read once, before the screen is touched; a restart
+    // loads them again from the library.
+    korvela::Lesson lesson;
+    if (texts_file) {
+        korvela::TextsReading reading = korvela::read_texts_file(texts_file);
+        for (const std::string& problem : reading.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+        if (!reading.problems.empty()) return 2;
+        lesson.library.own_texts = std::move(reading.texts);
     }
 
     std::string error;
@@ -85,5 +106,5 @@ int main(int argc, char** argv) {
         }
     }
     korvela::Console console(*backend);
-    return korvela::run_program(console);
+    return korvela::run_program(console, lesson);
 }

@@ -126,12 +126,18 @@ def read_file(directory, name):
     raise Failure("%s was never written" % name)
 
 
-def under_shell(directory):
+def score_file_lines(directory, name="!BANNA.QX1"):
+    """The score file's lines, split at CR LF (the last is what follows the last line end)."""
+    with open(os.path.join(directory, name), "rb") as f:
+        return f.read().split(b"\r\n")
+
+
+def under_shell(directory, *args):
     """Runs korvela from a shell that notes the terminal's settings before and
     after, and korvela's exit status, then stays so the pane can be read."""
     return "sh -c %s" % shlex.quote(
-        "stty -a > before.txt; %s --terminal; echo $? > status.txt; stty -a > after.txt; exec sleep 600"
-        % shlex.quote(KORVELA))
+        "stty -a > before.txt; %s --terminal %s; echo $? > status.txt; stty -a > after.txt; exec sleep 600"
+        % (shlex.quote(KORVELA), " ".join(shlex.quote(arg) for arg in args)))
 
 
 def check_restored(terminal, directory, status):
@@ -277,14 +283,49 @@ def test_a_lesson_from_the_menu_to_the_teachers_menu(directory):
         terminal.type("1")
         terminal.keys("Enter")
         check_restored(terminal, directory, 0)
-        with open(os.path.join(directory, "!BANNA.QX1"), "rb") as f:
-            lines = f.read().split(b"\r\n")
+        lines = score_file_lines(directory)
         if len(lines) != 23 or lines[-1] != b"" or any(b"\n" in line for line in lines):
             raise Failure("the score file is not 22 CR LF lines: %r" % lines)
         if not re.fullmatch(rb"!BANNA\.QX1    \d\d-\d\d-\d{4}    \d\d:\d\d:\d\d      ANNAOPB", lines[0]):
             raise Failure("line 1 of the score file is %r" % lines[0])
         if lines[1] != b"OVERALL SCORES FOR ANNA:  0" or lines[2] != b"LESSON ONE -  1. # OF TRIES TO COMPLETE ORDER:   0":
             raise Failure("lines 2 and 3 of the score file are %r" % lines[1:3])
+    finally:
+        terminal.close()
+
+
+EXAMPLE_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "week-texts.txt")
+
+
+def test_the_example_texts_file_fills_slots_14_to_16(directory):
+    terminal = Terminal(80, 25, under_shell(directory, "--texts", EXAMPLE_TEXTS), directory)
+    try:
+        sign_in(terminal)
+        terminal.type("Z")
+        terminal.wait_text(1, 21, "MENU OF TEXTS")
+        terminal.wait_text(14, 22, " 13 . BALLOON                0")
+        terminal.wait_text(15, 22, " 14 . KITCHEN WORDS          0")
+        terminal.wait_text(16, 22, " 15 . WEATHER WORDS          0")
+        terminal.wait_text(17, 22, " 16 . THE LOST KEY           0")
+        terminal.wait_text(18, 22, " 17 .                        0")
+        terminal.type("14")
+        terminal.keys("Enter")
+        terminal.wait_text(25, 1, "YOU CHOSE TEXT NUMBER  14")
+        terminal.wait_text(1, 11, "KITCHEN WORDS")
+        for row, word in ((3, "KETTLE"), (5, "BOWL"), (7, "TOASTER"), (12, "PLATE")):
+            terminal.wait_text(row, 22, word)
+        terminal.keys("F10")
+        terminal.wait_text(5, 1, "TEACHER'S MENU")
+        terminal.type("1")
+        terminal.keys("Enter")
+        check_restored(terminal, directory, 0)
+        lines = score_file_lines(directory)
+        wanted = [b"KITCHEN WORDS -  14. # OF TRIES TO COMPLETE ORDER:   0",
+                  b"WEATHER WORDS -  15. # OF TRIES TO COMPLETE ORDER:   0",
+                  b"THE LOST KEY -  16. # OF TRIES TO COMPLETE ORDER:   0",
+                  b" -  17. # OF TRIES TO COMPLETE ORDER:   0"]
+        if lines[15:19] != wanted:
+            raise Failure("lines 16 to 19 of the score file are %r" % lines[15:19])
     finally:
         terminal.close()
 
@@ -307,8 +348,7 @@ def test_a_hang_up_saves_the_scores_before_korvela_ends(directory):
         sign_in(terminal)
         os.kill(korvela_pid(terminal), signal.SIGHUP)
         check_restored(terminal, directory, 0)
-        with open(os.path.join(directory, "!BANNA.QX1"), "rb") as f:
-            lines = f.read().split(b"\r\n")
+        lines = score_file_lines(directory)
         if len(lines) != 23 or lines[1] != b"OVERALL SCORES FOR ANNA:  0":
             raise Failure("the score file after a hang-up: %r" % lines[:3])
     finally:
