@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 
 #include "texts/strict_utf8.h"
 #include "texts/texts_limits.h"
@@ -83,7 +84,7 @@ private:
     }
 
     // The line's length in characters, or nothing when it holds bytes that
-    // are not UTF-8 or characters the screen cannot show (each reported).
+    // are not UTF-8.  Characters the screen cannot show are reported here.
     std::optional<long> checked_length(long number, std::string_view line) {
         long column = 0;
         long unshown = 0;
@@ -105,11 +106,12 @@ private:
                                 std::to_string(column);
             }
         }
-        if (unshown == 0) return column;
-        std::string what = first_unshown;
-        if (unshown > 1) what += " and " + std::to_string(unshown - 1) + " more";
-        report(number, what + " cannot be shown: only printable ASCII can");
-        return std::nullopt;
+        if (unshown > 0) {
+            std::string what = first_unshown;
+            if (unshown > 1) what += " and " + std::to_string(unshown - 1) + " more";
+            report(number, what + " cannot be shown: only printable ASCII can");
+        }
+        return column;
     }
 
     // A blank line or the end of the file closes the text being read.
@@ -123,13 +125,13 @@ private:
         } else if (lines > lines_per_text) {
             report(current_[lines_per_text + 1].number, has + " (a blank line ends a text)");
         }
-        for (std::size_t i = 2; i < current_.size(); ++i) {
-            // Trailing blanks are gone already, so lines that differ only in
-            // them, which the board would pad alike, meet here as equal.
-            const auto earlier = std::find_if(current_.begin() + 1, current_.begin() + static_cast<long>(i),
-                                              [&](const FileLine& other) { return other.text == current_[i].text; });
-            if (earlier != current_.begin() + static_cast<long>(i)) {
-                report(current_[i].number, "the same line as line " + std::to_string(earlier->number) +
+        // Trailing blanks are gone already, so lines that differ only in
+        // them, which the board would pad alike, meet here as equal.
+        std::unordered_map<std::string_view, long> first_seen;
+        for (std::size_t i = 1; i < current_.size(); ++i) {
+            const auto [earlier, first] = first_seen.emplace(current_[i].text, current_[i].number);
+            if (!first) {
+                report(current_[i].number, "the same line as line " + std::to_string(earlier->second) +
                                                "; the lines of a text must all differ");
             }
         }
