@@ -126,12 +126,6 @@ def read_file(directory, name):
     raise Failure("%s was never written" % name)
 
 
-def score_file_lines(directory, name="!BANNA.QX1"):
-    """The score file's lines, split at CR LF (the last is what follows the last line end)."""
-    with open(os.path.join(directory, name), "rb") as f:
-        return f.read().split(b"\r\n")
-
-
 def under_shell(directory, *args):
     """Runs korvela from a shell that notes the terminal's settings before and
     after, and korvela's exit status, then stays so the pane can be read."""
@@ -283,7 +277,8 @@ def test_a_lesson_from_the_menu_to_the_teachers_menu(directory):
         terminal.type("1")
         terminal.keys("Enter")
         check_restored(terminal, directory, 0)
-        lines = score_file_lines(directory)
+        with open(os.path.join(directory, "!BANNA.QX1"), "rb") as f:
+            lines = f.read().split(b"\r\n")
         if len(lines) != 23 or lines[-1] != b"" or any(b"\n" in line for line in lines):
             raise Failure("the score file is not 22 CR LF lines: %r" % lines)
         if not re.fullmatch(rb"!BANNA\.QX1    \d\d-\d\d-\d{4}    \d\d:\d\d:\d\d      ANNAOPB", lines[0]):
@@ -319,7 +314,8 @@ def test_the_example_texts_file_fills_slots_14_to_16(directory):
         terminal.type("1")
         terminal.keys("Enter")
         check_restored(terminal, directory, 0)
-        lines = score_file_lines(directory)
+        with open(os.path.join(directory, "!BANNA.QX1"), "rb") as f:
+            lines = f.read().split(b"\r\n")
         wanted = [b"KITCHEN WORDS -  14. # OF TRIES TO COMPLETE ORDER:   0",
                   b"WEATHER WORDS -  15. # OF TRIES TO COMPLETE ORDER:   0",
                   b"THE LOST KEY -  16. # OF TRIES TO COMPLETE ORDER:   0",
@@ -348,7 +344,8 @@ def test_a_hang_up_saves_the_scores_before_korvela_ends(directory):
         sign_in(terminal)
         os.kill(korvela_pid(terminal), signal.SIGHUP)
         check_restored(terminal, directory, 0)
-        lines = score_file_lines(directory)
+        with open(os.path.join(directory, "!BANNA.QX1"), "rb") as f:
+            lines = f.read().split(b"\r\n")
         if len(lines) != 23 or lines[1] != b"OVERALL SCORES FOR ANNA:  0":
             raise Failure("the score file after a hang-up: %r" % lines[:3])
     finally:
