@@ -6,11 +6,14 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "app/program.h"
 #include "console/backends/terminal/terminal_backend.h"
 #include "console/console.h"
 #include "console/folder_storage.h"
+#include "lesson/lesson.h"
+#include "texts/texts_file.h"
 #ifdef KORVELA_HAVE_WINDOW
 #include "console/backends/window/window_backend.h"
 #endif
@@ -19,6 +22,7 @@ namespace {
 
 constexpr const char* usage =
     "usage: korvela [--window | --terminal] [--fullscreen] [--scores-dir DIR]\n"
+    "               [--texts FILE]\n"
     "       korvela --help | --version\n"
     "\n"
     "Runs the line-ordering lesson: in a window when a graphical display is\n"
@@ -28,7 +32,8 @@ constexpr const char* usage =
     "  --fullscreen  start the window in full screen\n"
     "  --scores-dir DIR\n"
     "                keep score files in DIR (default: $KORVELA_SCORES_DIR,\n"
-    "                else the current directory)\n";
+    "                else the current directory)\n"
+    "  --texts FILE  put the teacher's texts in FILE in slots 14 to 20\n";
 
 [[maybe_unused]] bool graphical_display_present() {
     const char* x11 = std::getenv("DISPLAY");
@@ -43,6 +48,7 @@ int main(int argc, char** argv) {
     bool fullscreen = false;
     const char* scores_env = std::getenv("KORVELA_SCORES_DIR");
     std::string scores_dir = scores_env && *scores_env ? scores_env : ".";
+    const char* texts_file = nullptr;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
@@ -63,6 +69,12 @@ int main(int argc, char** argv) {
             scores_dir = argv[++i];
         } else if (arg.rfind("--scores-dir=", 0) == 0) {
             scores_dir = std::string(arg.substr(std::string_view("--scores-dir=").size()));
+        } else if (arg == "--texts") {
+            if (i + 1 == argc) {
+                std::fprintf(stderr, "korvela: --texts needs the name of a texts file\n%s", usage);
+                return 2;
+            }
+            texts_file = argv[++i];
         } else {
             std::fprintf(stderr, "korvela: unknown argument '%s'\n%s", argv[i], usage);
             return 2;
@@ -75,6 +87,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "korvela: cannot keep score files in '%s': %s\n",
                      korvela::FolderStorage(scores_dir).location(".").c_str(), reason->c_str());
         return 2;
+    }
+
+    // The texts are read once, before the screen is touched; a restart
+    // loads them again from the library.
+    korvela::Lesson lesson;
+    if (texts_file) {
+        korvela::TextsReading reading = korvela::read_texts_file(texts_file);
+        for (const std::string& problem : reading.problems) std::fprintf(stderr, "%s\n", problem.c_str());
+        if (!reading.problems.empty()) return 2;
+        lesson.library.own_texts = std::move(reading.texts);
     }
 
     std::string error;
@@ -102,5 +124,5 @@ int main(int argc, char** argv) {
         }
     }
     korvela::Console console(*backend, std::make_unique<korvela::FolderStorage>(scores_dir));
-    return korvela::run_program(console);
+    return korvela::run_program(console, lesson);
 }

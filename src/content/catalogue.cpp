@@ -15,6 +15,17 @@ void load_catalogue(Lesson& lesson) {
     for (int text = 1; text <= catalogue_texts; ++text) {
         lesson.catalogue.title_table[text] = catalogue_title(text);
     }
+
+    // The teacher's texts follow in the slots left empty; the first one's
+    // first line takes the end marker's slot.
+    int text = catalogue_texts;
+    for (const OwnText& own : lesson.library.own_texts) {
+        if (++text > text_slots) break;
+        lesson.catalogue.title_table[text] = own.title;
+        for (int line = 1; line <= lines_per_text; ++line) {
+            lesson.catalogue.line_table[lines_per_text * (text - 1) + line] = own.lines[line];
+        }
+    }
 }
 
 }  // namespace korvela

@@ -35,10 +35,27 @@ constexpr bool shuffles_every_line(const Pattern& pattern) {
 
 static_assert(std::all_of(patterns.begin(), patterns.end(), shuffles_every_line));
 
+// A teacher's text is shown in one order of its own, whatever its slot: no
+// line starts in its place, and no two lines start one above the other in
+// their correct order.
+constexpr Pattern own_text_pattern{4, 8, 1, 6, 10, 3, 9, 2, 5, 7};
+
+constexpr bool moves_every_line(const Pattern& pattern) {
+    for (std::size_t p = 0; p < pattern.size(); ++p) {
+        if (pattern[p] == static_cast<int>(p) + 1) return false;
+        if (p > 0 && pattern[p] == pattern[p - 1] + 1) return false;
+    }
+    return shuffles_every_line(pattern);
+}
+
+static_assert(moves_every_line(own_text_pattern));
+
 }  // namespace
 
 int pattern_line(int pattern, int work_line) {
     return patterns[static_cast<std::size_t>(pattern - 1)][static_cast<std::size_t>(work_line - 1)];
 }
+
+int own_text_line(int work_line) { return own_text_pattern[static_cast<std::size_t>(work_line - 1)]; }
 
 }  // namespace korvela

@@ -10,6 +10,7 @@ import sys
 import tempfile
 
 KORVELA = os.path.abspath(sys.argv[1])
+EXAMPLE_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "week-texts.txt")
 
 
 def run(*args, env_changes=None, cwd=None, as_user=None):
@@ -75,6 +76,33 @@ def test_a_score_folder_that_cannot_be_written_stops_korvela_before_any_lesson()
             expect(done.returncode == 2, f"{args} {env} ended with {done.returncode}: {done.stderr!r}")
             expect(done.stderr == wanted, f"{args} {env} said {done.stderr!r}, not {wanted!r}")
             expect(os.listdir(read_only) == [], "something was written into the read-only folder")
+
+
+def test_a_faulty_texts_file_is_reported_before_anything_starts():
+    with tempfile.TemporaryDirectory() as directory:
+        path = os.path.join(directory, "week.txt")
+        with open(path, "wb") as f:
+            f.write(b"CAF\xc3\x89 WORDS\n" + b"".join(b"WORD %d\n" % i for i in range(1, 10)))
+        # No terminal and no display: the file is checked before either is
+        # looked for, and nothing else is said.
+        done = run("--texts", path)
+        expect(done.returncode == 2, f"ended with {done.returncode}")
+        expect(done.stdout == "", f"said {done.stdout!r} on standard output")
+        expect(done.stderr == f"{path}:1: character U+00C9 in column 4 cannot be shown: only printable ASCII can\n"
+               f"{path}:1: the text has 9 lines after its title; it needs exactly 10\n", f"said {done.stderr!r}")
+        missing = os.path.join(directory, "none.txt")
+        done = run("--texts", missing)
+        expect(done.returncode == 2 and done.stderr == f"{missing}:0: cannot be read: No such file or directory\n",
+               f"a missing file gave {done!r}")
+        done = run("--texts")
+        expect(done.returncode == 2 and done.stderr.startswith("korvela: --texts needs the name of a texts file\n"),
+               f"--texts alone gave {done!r}")
+        expect(os.listdir(directory) == ["week.txt"], f"left {os.listdir(directory)}")
+
+
+def test_a_good_texts_file_goes_on_to_look_for_a_terminal():
+    done = run("--texts", EXAMPLE_TEXTS)
+    expect(done.returncode == 1 and "terminal" in done.stderr, f"ended with {done!r}")
 
 
 def main():

@@ -289,6 +289,43 @@ def test_a_lesson_from_the_menu_to_the_teachers_menu(directory):
         terminal.close()
 
 
+EXAMPLE_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "week-texts.txt")
+
+
+def test_the_example_texts_file_fills_slots_14_to_16(directory):
+    terminal = Terminal(80, 25, under_shell(directory, "--texts", EXAMPLE_TEXTS), directory)
+    try:
+        sign_in(terminal)
+        terminal.type("Z")
+        terminal.wait_text(1, 21, "MENU OF TEXTS")
+        terminal.wait_text(14, 22, " 13 . BALLOON                0")
+        terminal.wait_text(15, 22, " 14 . KITCHEN WORDS          0")
+        terminal.wait_text(16, 22, " 15 . WEATHER WORDS          0")
+        terminal.wait_text(17, 22, " 16 . THE LOST KEY           0")
+        terminal.wait_text(18, 22, " 17 .                        0")
+        terminal.type("14")
+        terminal.keys("Enter")
+        terminal.wait_text(25, 1, "YOU CHOSE TEXT NUMBER  14")
+        terminal.wait_text(1, 11, "KITCHEN WORDS")
+        for row, word in ((3, "KETTLE"), (5, "BOWL"), (7, "TOASTER"), (12, "PLATE")):
+            terminal.wait_text(row, 22, word)
+        terminal.keys("F10")
+        terminal.wait_text(5, 1, "TEACHER'S MENU")
+        terminal.type("1")
+        terminal.keys("Enter")
+        check_restored(terminal, directory, 0)
+        with open(os.path.join(directory, "!BANNA.QX1"), "rb") as f:
+            lines = f.read().split(b"\r\n")
+        wanted = [b"KITCHEN WORDS -  14. # OF TRIES TO COMPLETE ORDER:   0",
+                  b"WEATHER WORDS -  15. # OF TRIES TO COMPLETE ORDER:   0",
+                  b"THE LOST KEY -  16. # OF TRIES TO COMPLETE ORDER:   0",
+                  b" -  17. # OF TRIES TO COMPLETE ORDER:   0"]
+        if lines[15:19] != wanted:
+            raise Failure("lines 16 to 19 of the score file are %r" % lines[15:19])
+    finally:
+        terminal.close()
+
+
 def test_ctrl_c_stops_the_lesson_then_leaves(directory):
     terminal = Terminal(80, 25, under_shell(directory), directory)
     try:

@@ -128,8 +128,13 @@ Harness& Harness::sign_in(std::string_view name, std::string_view section) {
 }
 
 std::optional<int> Harness::run() {
+    Lesson lesson;
+    return run(lesson);
+}
+
+std::optional<int> Harness::run(Lesson& lesson) {
     try {
-        return run_program(*console_);
+        return run_program(*console_, lesson);
     } catch (const ScriptExhausted&) {
         return std::nullopt;
     }

@@ -10,6 +10,7 @@
 #include "console/backends/headless/headless_backend.h"
 #include "console/console.h"
 #include "console/font.h"
+#include "lesson/lesson.h"
 
 // Runs the whole program on the headless back-end: keys from a script, a
 // fixed clock, pauses that take no real time, the score file in a private
@@ -42,6 +43,8 @@ public:
     // Runs the program.  Returns the exit status, or nothing when the
     // script ran out while the program waited for a key.
     std::optional<int> run();
+    // The same on a lesson the test set up (its library, say) and can look into.
+    std::optional<int> run(Lesson& lesson);
 
     // What the user sees, read back from the pixels through the font; a
     // cell that matches no glyph reads as "#".

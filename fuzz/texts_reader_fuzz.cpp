@@ -1,0 +1,74 @@
+// The texts reader on any bytes: either every problem is a FILE:LINE
+// message and nothing is taken, or what is taken fits the screen exactly and
+// loads into slots 14 on, each text starting with no line in its place.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "content/catalogue.h"
+#include "content/presentation.h"
+#include "lesson/lesson.h"
+#include "texts/texts_limits.h"
+#include "texts/texts_reader.h"
+
+namespace {
+
+bool shown_only(std::string_view text) {
+    for (const char ch : text) {
+        if (ch < 32 || ch > 126) return false;
+    }
+    return true;
+}
+
+bool is_problem(const std::string& message) {
+    constexpr std::string_view name = "f.txt:";
+    if (!message.starts_with(name)) return false;
+    std::size_t at = name.size();
+    const std::size_t digits = at;
+    while (at < message.size() && message[at] >= '0' && message[at] <= '9') ++at;
+    return at > digits && message.compare(at, 2, ": ") == 0 && message.size() > at + 2;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace korvela;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const TextsReading reading = read_texts("f.txt", bytes);
+
+    if (!reading.problems.empty()) {
+        if (!reading.texts.empty()) __builtin_trap();
+        for (const std::string& problem : reading.problems) {
+            if (!is_problem(problem) || !shown_only(problem)) __builtin_trap();
+        }
+        return 0;
+    }
+    if (reading.texts.empty() || reading.texts.size() > std::size_t{own_text_count}) __builtin_trap();
+    for (const OwnText& text : reading.texts) {
+        const std::string& title = text.title;
+        if (title.empty() || title.size() > std::size_t{own_title_width} || !shown_only(title)) __builtin_trap();
+        if (title.front() == '#' || title.back() == ' ') __builtin_trap();
+        for (int a = 1; a <= lines_per_text; ++a) {
+            const std::string& line = text.lines[a];
+            if (line.size() != std::size_t{own_line_width} || !shown_only(line)) __builtin_trap();
+            if (line.front() == '#' || line.find_first_not_of(' ') == std::string::npos) __builtin_trap();
+            for (int b = 1; b < a; ++b) {
+                if (text.lines[b] == line) __builtin_trap();
+            }
+        }
+    }
+
+    Lesson lesson;
+    lesson.library.own_texts = reading.texts;
+    load_catalogue(lesson);
+    for (int slot = 14; slot < 14 + static_cast<int>(reading.texts.size()); ++slot) {
+        if (lesson.catalogue.title_table[slot] != reading.texts[std::size_t(slot - 14)].title) __builtin_trap();
+        start_text(lesson, slot);
+        for (int p = 1; p <= lines_per_text; ++p) {
+            if (lesson.board.work_lines[p] == lesson.board.correct_lines[p]) __builtin_trap();
+        }
+    }
+    return 0;
+}

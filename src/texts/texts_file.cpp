@@ -1,0 +1,49 @@
+#include "texts/texts_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "texts/texts_limits.h"
+
+namespace korvela {
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+TextsReading whole_file_problem(const std::string& path, const std::string& what) {
+    TextsReading reading;
+    reading.problems.push_back(path + ":0: " + what);
+    return reading;
+}
+
+}  // namespace
+
+TextsReading read_texts_file(const std::string& path) {
+    errno = 0;
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return whole_file_problem(path, std::string("cannot be read: ") + std::strerror(errno));
+
+    // One byte past the limit tells a file that is too large from one that
+    // is just at it, without reading the rest (it may never end).
+    std::string bytes;
+    char buffer[8192];
+    while (static_cast<long>(bytes.size()) <= texts_file_limit) {
+        const std::size_t got = std::fread(buffer, 1, sizeof buffer, file.get());
+        bytes.append(buffer, got);
+        if (got < sizeof buffer) break;
+    }
+    if (std::ferror(file.get()))
+        return whole_file_problem(path, std::string("cannot be read: ") + std::strerror(errno));
+    if (static_cast<long>(bytes.size()) > texts_file_limit) {
+        return whole_file_problem(path, "larger than " + std::to_string(texts_file_limit / 1024) +
+                                            " KB: not a texts file of seven short texts");
+    }
+    return read_texts(path, bytes);
+}
+
+}  // namespace korvela

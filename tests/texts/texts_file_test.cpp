@@ -1,0 +1,64 @@
+// Reading the texts file from disk: what cannot be read is reported against
+// the file as a whole (line 0), like the faults inside it.
+
+#include "texts/texts_file.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "texts/texts_limits.h"
+
+namespace korvela {
+namespace {
+
+class TextsFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "korvela-texts-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        directory_ = pattern;
+    }
+    void TearDown() override { std::filesystem::remove_all(directory_); }
+
+    std::string write(const std::string& name, const std::string& bytes) {
+        const std::string path = (directory_ / name).string();
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::filesystem::path directory_;
+};
+
+TEST_F(TextsFile, ReadsAGoodFile) {
+    std::string file = "MY TEXT\n";
+    for (int i = 1; i <= 10; ++i) file += "line " + std::to_string(i) + "\n";
+    const TextsReading reading = read_texts_file(write("good.txt", file));
+    EXPECT_TRUE(reading.problems.empty());
+    ASSERT_EQ(reading.texts.size(), 1u);
+    EXPECT_EQ(reading.texts[0].title, "MY TEXT");
+}
+
+TEST_F(TextsFile, WhatCannotBeReadIsLine0) {
+    const std::string missing = (directory_ / "missing.txt").string();
+    EXPECT_EQ(read_texts_file(missing).problems,
+              std::vector<std::string>{missing + ":0: cannot be read: No such file or directory"});
+    EXPECT_EQ(read_texts_file(directory_.string()).problems,
+              std::vector<std::string>{directory_.string() + ":0: cannot be read: Is a directory"});
+
+    // Just at the limit the file is read (and holds nothing but a comment);
+    // a byte more and it is not.
+    const std::string at_limit = write("at.txt", "#" + std::string(texts_file_limit - 2, 'x') + "\n");
+    EXPECT_EQ(read_texts_file(at_limit).problems,
+              std::vector<std::string>{at_limit + ":0: holds no text: a text is a title and then its ten lines"});
+    const std::string too_large = write("large.txt", "#" + std::string(texts_file_limit - 1, 'x') + "\n");
+    EXPECT_EQ(read_texts_file(too_large).problems,
+              std::vector<std::string>{too_large + ":0: larger than 1024 KB: not a texts file of seven short texts"});
+}
+
+}  // namespace
+}  // namespace korvela
