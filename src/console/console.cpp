@@ -81,6 +81,7 @@ void Console::reset_for_start() {
     leave_requested_ = false;
     score_storage_->abandon();
     score_failure_.reset();
+    saved_since_start_ = false;
 }
 
 std::string Console::poll_key() {
@@ -261,7 +262,7 @@ void Console::error_report(int error_number) {
 }
 
 void Console::finish(int status, std::string report) {
-    if (status == 0 && score_failure_) {
+    if (status == 0 && scores_unsaved()) {
         // Ending is what the teacher chose, but it is no success.
         status = 1;
         report = "korvela: the scores were not saved: " + score_failure_->report + ": " + score_failure_->location;

@@ -84,9 +84,13 @@ public:
     // What stands under a score file's name now (see ScoreStorage).
     std::optional<std::string> score_file_first_line(std::string_view name);
     // The last save's failure, until a save succeeds or the program starts
-    // again.  A program that ends with one ends with exit status 1 and says
-    // so once the display is back.
+    // again.
     const std::optional<ScoreFileFailed>& score_failure() const { return score_failure_; }
+    // Whether the scores are on no disk at all: a save failed and none has
+    // succeeded since the start (a later save writes the same results).  A
+    // program that ends so ends with exit status 1 and says so once the
+    // display is back.
+    bool scores_unsaved() const { return score_failure_ && !saved_since_start_; }
 
     // Ending
     [[noreturn]] void end_program();
@@ -134,6 +138,7 @@ private:
     std::size_t output_column_ = 0;
     std::string score_file_name_;  // on disk, while one is written
     std::optional<ScoreFileFailed> score_failure_;
+    bool saved_since_start_ = false;
     bool graphics_screen_ = false;
 };
 

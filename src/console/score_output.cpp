@@ -79,6 +79,7 @@ void Console::close_score_file() {
         score_file_failed(error);
     }
     score_failure_.reset();
+    saved_since_start_ = true;
 }
 
 }  // namespace korvela

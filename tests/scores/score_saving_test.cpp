@@ -159,6 +159,40 @@ TEST(FailedSave, KeepsThePreviousFileByteForByteAndALaterFourWritesTheWholeFile)
     }
 }
 
+TEST(FailedSave, AfterAGoodSaveOfTheSameResultsTheTeacherMayLeaveAsUsual) {
+    const auto run = [](int fail_at_write, std::string* notice) {
+        Harness place;
+        flaky = FlakyDisk{.fail_at_write = fail_at_write, .errno_value = ENOSPC};
+        HeadlessBackend backend;
+        Console console(backend, std::make_unique<FolderStorage>(place.directory().string(), flaky_calls()));
+        backend.type("S");
+        backend.type("ANNA\r");
+        backend.type("OPB\r");
+        backend.press_stop_key();  // on the directions screen
+        backend.type("4\r");      // the second save fails
+        backend.when([](const Screen& screen, const WaitContext&) {
+            return testing::read_row(screen, 23).find("NOT SAVED") != std::string::npos;
+        });
+        backend.then([&] {
+            if (notice) *notice = testing::read_row(console.screen(), 23);
+        });
+        backend.type("1\r");
+        int status = -1;
+        try {
+            status = run_program(console);
+        } catch (const ScriptExhausted&) {
+        }
+        return std::pair{status, flaky.writes};
+    };
+    // Two good saves, and no notice: the script stops short of its 1.
+    const int writes_per_save = run(-1, nullptr).second / 2;
+    std::string notice;
+    const auto [status, writes] = run(writes_per_save + 5, &notice);
+    EXPECT_EQ(notice.substr(0, 35), "NOT SAVED AGAIN: Error 61 disk full");
+    EXPECT_EQ(status, 0);  // the first file holds the same results
+    EXPECT_EQ(writes, writes_per_save + 6);
+}
+
 // ---- a save cut off by SIGKILL ------------------------------------------------
 
 // ANNA of OPB completes text 3 and stops; the first save follows.
