@@ -24,8 +24,10 @@ std::string other_score_file_name(std::string_view file_name, int n) {
 }
 
 bool is_header_of(std::string_view first_line, std::string_view names_list) {
-    const std::size_t start = names_list_column - 1;
-    return first_line.size() >= start && first_line.substr(start) == names_list;
+    // Columns count characters: a name in another script takes more bytes.
+    const std::size_t before = names_list_column - 1;
+    if (utf8::length(first_line) < before) return false;
+    return first_line.substr(utf8::first_chars(first_line, before).size()) == names_list;
 }
 
 ScoreRecord score_record(const Lesson& lesson) {

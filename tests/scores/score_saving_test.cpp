@@ -71,6 +71,20 @@ TEST(Classmates, TwoStudentsWithTheSameFirstLettersKeepTwoCompleteFiles) {
     EXPECT_EQ(files_in(h.directory()), 2u);
 }
 
+TEST(Classmates, NamesBeyondAsciiAreToldApartToo) {
+    Harness h;
+    lesson_of(h, "\xC3\x89LODIEA", "OPC", 0);
+    h.when_row(5, "TEACHER'S MENU").line("3");
+    lesson_of(h, "\xC3\x89LODIEB", "OPC", 0);
+    h.when_row(5, "TEACHER'S MENU").line("3");
+    lesson_of(h, "\xC3\x89LODIEB", "OPC", 0);
+    h.when_row(5, "TEACHER'S MENU").line("1");
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_NE(h.score_file("!C\xC3\x89LODI.QX1").find("\xC3\x89LODIEAOPC\r\n"), std::string::npos);
+    EXPECT_NE(h.score_file("!C\xC3\x89LODI-2.QX1").find("\xC3\x89LODIEBOPC\r\n"), std::string::npos);
+    EXPECT_EQ(files_in(h.directory()), 2u);
+}
+
 TEST(Classmates, TheSameStudentAgainReplacesOnlyHerOwnFile) {
     Harness h;
     lesson_of(h, "ANNABELLE", "OPB", 0);
