@@ -64,10 +64,7 @@ struct Lines {
 };
 
 std::variant<Lines, ReadProblem> split_lines(std::string_view bytes) {
-    if (bytes.size() > largest_score_file) {
-        return ReadProblem{0, 0, "a score file of at most " + std::to_string(largest_score_file) + " bytes",
-                           std::to_string(bytes.size()) + " bytes"};
-    }
+    if (bytes.size() > largest_score_file) return too_large(bytes.size());
     if (bytes.empty()) return ReadProblem{1, 0, "line 1 of a score file", "an empty file"};
     Lines result;
     std::optional<bool> with_cr;
@@ -323,6 +320,11 @@ std::string ReadProblem::message() const {
     if (line > 0) where = "line " + std::to_string(line);
     if (line > 0 && column > 0) where += ", column " + std::to_string(column);
     return (where.empty() ? "" : where + ": ") + "expected " + expected + ", found " + found;
+}
+
+ReadProblem too_large(std::uintmax_t size) {
+    return ReadProblem{0, 0, "a score file of at most " + std::to_string(largest_score_file) + " bytes",
+                       std::to_string(size) + " bytes"};
 }
 
 ScoreFileReading read_score_file(std::string_view bytes) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -49,5 +50,9 @@ struct ReadProblem {
 using ScoreFileReading = std::variant<StudentScores, ReadProblem>;
 
 ScoreFileReading read_score_file(std::string_view bytes);
+
+// The problem with a file larger than any score file, for a caller that
+// reads no further than that.
+ReadProblem too_large(std::uintmax_t size);
 
 }  // namespace korvela
