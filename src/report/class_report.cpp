@@ -94,7 +94,7 @@ std::string report_figure(double value) {
 }
 
 std::string shown_name(const StudentScores& s) {
-    if (!s.signed_in) return "(nobody signed in)";
+    if (!s.signed_in) return "(nobody)";
     if (s.login_name.empty()) return "(no name)";
     return s.login_name;
 }

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 
@@ -13,21 +13,12 @@
 #include "report/score_file_reader.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
+#include "support/score_files.h"
 
 namespace korvela {
 namespace {
 
 using testing::Harness;
-
-// The only file the program left in the harness's folder.
-std::string only_file(const Harness& h, std::string& name) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(h.directory())) files.push_back(entry.path());
-    EXPECT_EQ(files.size(), 1u);
-    if (files.empty()) return {};
-    name = files.front().filename().string();
-    return h.score_file(name);
-}
 
 StudentScores read_ok(const ScoreFileReading& reading) {
     if (const auto* problem = std::get_if<ReadProblem>(&reading)) {
@@ -150,14 +141,9 @@ TEST(ScoreFileReader, ReadsBackEveryKindOfFileTheProgramWrites) {
     };
     for (const WrittenCase& c : cases) {
         SCOPED_TRACE(c.what);
-        Harness h;
-        h.backend().set_local_time({2026, 12, 24, 9, 5, 7, 0});
-        c.script(h);
-        h.run();
-        std::string name;
-        const std::string bytes = only_file(h, name);
-        EXPECT_EQ(name, c.disk_name);
-        const ScoreFileReading reading = read_score_file(bytes);
+        const testing::WrittenFile file = testing::file_from_program(c.script);
+        EXPECT_EQ(file.name, c.disk_name);
+        const ScoreFileReading reading = read_score_file(file.bytes);
         const StudentScores s = read_ok(reading);
         EXPECT_EQ(s.signed_in, c.signed_in);
         EXPECT_EQ(s.login_name, c.login);
@@ -184,13 +170,10 @@ TEST(ScoreFileReader, ReadsBackEveryKindOfFileTheProgramWrites) {
 
 // The example file of two texts, as the program writes it.
 std::string good_file() {
-    static const std::string file = [] {
-        Harness h;
-        h.backend().set_local_time({2026, 12, 24, 9, 5, 7, 0});
-        testing::when_at_menu(solved(h.sign_in("ANNA", "OPB"), {1, 2})).f10().type("\r");
-        h.run();
-        return h.score_file("!BANNA.QX1");
-    }();
+    static const std::string file =
+        testing::file_from_program([](Harness& h) {
+            testing::when_at_menu(solved(h.sign_in("ANNA", "OPB"), {1, 2})).f10().type("\r");
+        }).bytes;
     return file;
 }
 
@@ -226,13 +209,25 @@ TEST(ScoreFileReader, ReadsTheRecordTheWriterBuilt) {
 
 TEST(ScoreFileReader, TakesNamesThatHoldTheFileNameEnding) {
     // A login name may itself hold ".QX1" and blanks.
-    Harness h;
-    h.type("S").type(".QX1 Z").f10().type("\r");
-    h.run();
-    std::string name;
-    const StudentScores s = read_ok(read_score_file(only_file(h, name)));
+    const testing::WrittenFile file =
+        testing::file_from_program([](Harness& h) { h.type("S").type(".QX1 Z").f10().type("\r"); });
+    const StudentScores s = read_ok(read_score_file(file.bytes));
     EXPECT_EQ(s.login_name, ".QX1 Z");
     EXPECT_EQ(s.record.file_name, "!.QX1 .QX1");
+}
+
+TEST(ScoreFileReader, ReadsTheTeachersTextsInTheLastSlotsWithTheirTitles) {
+    const std::map<int, std::string> titles{{14, "MY OWN TEXT"}, {20, "LAST - BUT NOT LEAST"}};
+    const testing::WrittenFile file =
+        testing::file_from_save_scores("ANNA", "OPB", {{2, 3}, {14, 7}, {20, 12}}, titles);
+    const StudentScores s = read_ok(read_score_file(file.bytes));
+    EXPECT_EQ(s.record.titles[14], "MY OWN TEXT");
+    EXPECT_EQ(s.record.titles[20], "LAST - BUT NOT LEAST");
+    EXPECT_EQ(s.tries[2], 3);
+    EXPECT_EQ(s.tries[14], 7);
+    EXPECT_EQ(s.tries[20], 12);
+    EXPECT_EQ(s.score, 22);
+    EXPECT_EQ(s.texts_done(), 3);
 }
 
 TEST(ScoreFileReader, TakesAClassmatesNumberedFileName) {
