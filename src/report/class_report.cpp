@@ -26,46 +26,62 @@ double mean_of(const std::vector<long>& values) {
 
 // Sections in code order; a file without a section after every other.
 auto sort_key(const ReportRow& row) {
-    const StudentScores& s = row.scores;
-    return std::make_tuple(!s.signed_in, s.section_code.empty(), std::cref(s.section_code), std::cref(s.login_name),
-                           s.year, s.month, s.day, std::cref(s.record.time), std::cref(row.path));
+    return std::make_tuple(!row.signed_in, row.section_code.empty(), std::cref(row.section_code),
+                           std::cref(row.login_name), std::cref(row.date), std::cref(row.time), std::cref(row.path));
 }
 
 }  // namespace
 
-ClassReport build_class_report(std::vector<ReportRow> rows) {
+void ClassReportBuilder::add(std::string path, const StudentScores& s) {
+    ReportRow row;
+    row.path = std::move(path);
+    row.signed_in = s.signed_in;
+    row.login_name = s.login_name;
+    row.section_code = s.section_code;
+    char date[32];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", s.year, s.month, s.day);
+    row.date = date;
+    row.time = s.record.time;
+    row.score = s.score;
+    row.tries = s.tries;
+    row.texts_done = s.texts_done();
+    for (int slot = 1; slot <= text_slots; ++slot) {
+        const std::string& title = s.record.titles[slot];
+        if (!title.empty()) ++titles_seen_[slot][title];
+        if (!title.empty() || s.tries[slot] > 0) in_use_[slot] = true;
+    }
+    rows_.push_back(std::move(row));
+}
+
+ClassReport ClassReportBuilder::finish() {
     ClassReport report;
+    std::vector<ReportRow>& rows = rows_;
     std::sort(rows.begin(), rows.end(),
               [](const ReportRow& a, const ReportRow& b) { return sort_key(a) < sort_key(b); });
 
     std::map<std::pair<std::string, std::string>, int> files_of;
     for (const ReportRow& row : rows) {
-        if (row.scores.signed_in) ++files_of[{row.scores.login_name, row.scores.section_code}];
+        if (row.signed_in) ++files_of[{row.login_name, row.section_code}];
     }
-    Table<std::map<std::string, int>, text_slots> titles_seen;
     Table<std::vector<long>, text_slots> tries_of;
-    Table<bool, text_slots> in_use;
     std::map<std::string, std::vector<long>> scores_of;
     for (ReportRow& row : rows) {
-        const StudentScores& s = row.scores;
         for (int slot = 1; slot <= text_slots; ++slot) {
-            if (!s.record.titles[slot].empty()) ++titles_seen[slot][s.record.titles[slot]];
-            if (!s.record.titles[slot].empty() || s.tries[slot] > 0) in_use[slot] = true;
-            if (s.tries[slot] > 0) tries_of[slot].push_back(s.tries[slot]);
+            if (row.tries[slot] > 0) tries_of[slot].push_back(row.tries[slot]);
         }
-        if (!s.signed_in) continue;
+        if (!row.signed_in) continue;
         ++report.signed_in;
-        row.found_twice = files_of[{s.login_name, s.section_code}] > 1;
-        scores_of[s.section_code].push_back(s.score);
+        row.found_twice = files_of[{row.login_name, row.section_code}] > 1;
+        scores_of[row.section_code].push_back(row.score);
     }
     for (int slot = 1; slot <= text_slots; ++slot) {
-        if (!in_use[slot]) continue;
+        if (!in_use_[slot]) continue;
         TextSummary text;
         text.slot = slot;
         // Files from different lessons could title a slot differently: the
         // title most of them give.
         int most = 0;
-        for (const auto& [title, count] : titles_seen[slot]) {
+        for (const auto& [title, count] : titles_seen_[slot]) {
             if (count > most) {
                 most = count;
                 text.title = title;
@@ -93,16 +109,10 @@ std::string report_figure(double value) {
     return text;
 }
 
-std::string shown_name(const StudentScores& s) {
-    if (!s.signed_in) return "(nobody)";
-    if (s.login_name.empty()) return "(no name)";
-    return s.login_name;
-}
-
-std::string report_date(const StudentScores& s) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", s.year, s.month, s.day);
-    return text;
+std::string shown_name(const ReportRow& row) {
+    if (!row.signed_in) return "(nobody)";
+    if (row.login_name.empty()) return "(no name)";
+    return row.login_name;
 }
 
 }  // namespace korvela

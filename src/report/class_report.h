@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,17 @@
 
 namespace korvela {
 
+// What the report keeps of one file: a class's worth of these stays small.
 struct ReportRow {
     std::string path;  // as found, for messages and the CSV
-    StudentScores scores;
+    bool signed_in = false;
+    std::string login_name;
+    std::string section_code;
+    std::string date;  // 2026-12-24
+    std::string time;  // 09:05:07
+    long score = 0;
+    Table<long, text_slots> tries;
+    int texts_done = 0;
     bool found_twice = false;  // the same login name and section is in another file too
 };
 
@@ -42,17 +51,23 @@ struct ClassReport {
     std::vector<std::string> refused;  // "path: why", for each file that did not read
 };
 
-// The rows in any order.  Files of nobody signed in stay as rows but count
-// in no summary.
-ClassReport build_class_report(std::vector<ReportRow> rows);
+// Takes the files one at a time, in any order.  Files of nobody signed in
+// become rows but count in no summary.
+class ClassReportBuilder {
+public:
+    void add(std::string path, const StudentScores& scores);
+    ClassReport finish();
+
+private:
+    std::vector<ReportRow> rows_;
+    Table<std::map<std::string, int>, text_slots> titles_seen_;
+    Table<bool, text_slots> in_use_;
+};
 
 // A mean or a median as the report prints it: "4.5", "12.0".
 std::string report_figure(double value);
 
 // The name to show: the login name, or what stands for it when there is none.
-std::string shown_name(const StudentScores& s);
-
-// "2026-12-24"
-std::string report_date(const StudentScores& s);
+std::string shown_name(const ReportRow& row);
 
 }  // namespace korvela

@@ -231,7 +231,7 @@ int run_report_command(const std::vector<std::string>& args, std::FILE* out, std
     if (!found) return 2;
 
     std::vector<std::string> refused;
-    std::vector<ReportRow> rows;
+    ClassReportBuilder builder;
     for (const fs::path& path : found->files) {
         const std::string shown = path.string();
         std::uintmax_t size = 0;
@@ -247,17 +247,17 @@ int run_report_command(const std::vector<std::string>& args, std::FILE* out, std
             std::fprintf(err, "korvela report: %s\n", refused.back().c_str());
             continue;
         }
-        StudentScores& scores = std::get<StudentScores>(reading);
+        const StudentScores& scores = std::get<StudentScores>(reading);
         for (const std::string& warning : scores.warnings) {
             std::fprintf(err, "korvela report: %s: warning: %s\n", shown.c_str(), warning.c_str());
         }
-        rows.push_back({shown, std::move(scores), false});
+        builder.add(shown, scores);
     }
     if (found->files.empty()) {
         std::fprintf(err, "korvela report: no score files (!*.QX1) found\n");
     }
 
-    ClassReport report = build_class_report(std::move(rows));
+    ClassReport report = builder.finish();
     report.refused = refused;
     bool written = true;
     if (options->csv) written = write_output(*options->csv, class_report_csv(report), out, err) && written;

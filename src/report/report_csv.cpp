@@ -31,10 +31,10 @@ std::string class_report_csv(const ClassReport& report) {
     }
     out += "\r\n";
     for (const ReportRow& row : report.rows) {
-        const StudentScores& s = row.scores;
-        out += field(row.path) + "," + field(s.login_name) + "," + field(s.section_code) + "," + report_date(s) + "," +
-               s.record.time + "," + (s.signed_in ? std::to_string(s.score) : "") + "," +
-               std::to_string(s.texts_done()) + "," + (row.found_twice ? "yes" : "");
+        const ReportRow& s = row;
+        out += field(row.path) + "," + field(s.login_name) + "," + field(s.section_code) + "," + s.date + "," + s.time +
+               "," + (s.signed_in ? std::to_string(s.score) : "") + "," + std::to_string(s.texts_done) + "," +
+               (row.found_twice ? "yes" : "");
         for (const TextSummary& t : report.texts) {
             out += ",";
             if (s.tries[t.slot] > 0) out += std::to_string(s.tries[t.slot]);

@@ -91,10 +91,9 @@ void students_table(const ClassReport& report, std::string& out) {
         out += "<th title=\"" + escaped(t.title) + "\">" + std::to_string(t.slot) + "</th>";
     out += "</tr></thead><tbody>\n";
     for (const ReportRow& row : report.rows) {
-        const StudentScores& s = row.scores;
+        const ReportRow& s = row;
         out += "<tr>" + td(shown_name(s) + (row.found_twice ? " *" : ""), "l name") + td(s.section_code, "l") +
-               td(report_date(s), "l") + td(s.signed_in ? std::to_string(s.score) : "-") +
-               td(std::to_string(s.texts_done()));
+               td(s.date, "l") + td(s.signed_in ? std::to_string(s.score) : "-") + td(std::to_string(s.texts_done));
         for (const TextSummary& t : report.texts)
             out += td(s.tries[t.slot] > 0 ? std::to_string(s.tries[t.slot]) : "-");
         out += "</tr>\n";

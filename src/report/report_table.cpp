@@ -35,7 +35,7 @@ std::string cell(std::string_view text, std::size_t width, Align align = Align::
 
 std::size_t widest(const ClassReport& report, std::size_t least, std::size_t most, auto text_of) {
     std::size_t width = least;
-    for (const ReportRow& row : report.rows) width = std::max(width, utf8::length(printable(text_of(row.scores))));
+    for (const ReportRow& row : report.rows) width = std::max(width, utf8::length(printable(text_of(row))));
     return std::min(width, most);
 }
 
@@ -47,18 +47,18 @@ std::string trimmed(std::string line) {
 std::string tries_text(long tries) { return tries > 0 ? std::to_string(tries) : "-"; }
 
 void students_table(const ClassReport& report, std::string& out) {
-    const auto section_of = [](const StudentScores& s) { return s.section_code; };
+    const auto section_of = [](const ReportRow& row) { return row.section_code; };
     const std::size_t name_width = widest(report, 4, 12, shown_name);
     const std::size_t section_width = widest(report, 3, 7, section_of);
     std::size_t slot_width = 2;
     for (const TextSummary& text : report.texts) {
         slot_width = std::max(slot_width, std::to_string(text.slot).size());
         for (const ReportRow& row : report.rows)
-            slot_width = std::max(slot_width, tries_text(row.scores.tries[text.slot]).size());
+            slot_width = std::max(slot_width, tries_text(row.tries[text.slot]).size());
     }
     const auto identity = [&](const ReportRow& row) {
-        return std::string(row.found_twice ? "*" : " ") + cell(shown_name(row.scores), name_width) + " " +
-               cell(row.scores.section_code, section_width);
+        return std::string(row.found_twice ? "*" : " ") + cell(shown_name(row), name_width) + " " +
+               cell(row.section_code, section_width);
     };
     const std::size_t identity_width = 1 + name_width + 1 + section_width;
     const std::size_t first_width = identity_width + 2 + 10 + 1 + 5 + 1 + 4;
@@ -79,12 +79,11 @@ void students_table(const ClassReport& report, std::string& out) {
         if (!first) out += "\n";
         out += trimmed(header);
         for (const ReportRow& row : report.rows) {
-            const StudentScores& s = row.scores;
+            const ReportRow& s = row;
             std::string line = identity(row);
             if (first) {
-                line += "  " + report_date(s) + " " +
-                        cell(s.signed_in ? std::to_string(s.score) : "-", 5, Align::right) + " " +
-                        cell(std::to_string(s.texts_done()), 4, Align::right);
+                line += "  " + s.date + " " + cell(s.signed_in ? std::to_string(s.score) : "-", 5, Align::right) + " " +
+                        cell(std::to_string(s.texts_done), 4, Align::right);
             }
             for (std::size_t t = next; t < end; ++t)
                 line += " " + cell(tries_text(s.tries[report.texts[t].slot]), slot_width, Align::right);
@@ -124,8 +123,7 @@ void twice_note(const ClassReport& report, std::string& out) {
         if (!row.found_twice) continue;
         if (!any) out += "* in more than one file, each counted:\n";
         any = true;
-        const std::string who =
-            "  " + printable(row.scores.login_name) + " " + printable(row.scores.section_code) + "  ";
+        const std::string who = "  " + printable(row.login_name) + " " + printable(row.section_code) + "  ";
         out += trimmed(who + cell(row.path, report_columns - std::min(utf8::length(who), report_columns / 2)));
     }
 }
