@@ -246,18 +246,6 @@ std::optional<ReadProblem> read_line_2(std::string_view line, StudentScores& out
     return std::nullopt;
 }
 
-// The name the writer gives this student's file, or that name with "-" and
-// a number before ".QX1" (a classmate already had it).
-bool names_the_student(std::string_view name, const StudentScores& s) {
-    const std::string built = score_file_name(Student{s.login_name, s.section_code, 0});
-    if (name == built) return true;
-    const std::string_view stem = std::string_view(built).substr(0, built.size() - score_file_extension.size());
-    if (name.size() < built.size() + 2 || name.substr(0, stem.size()) != stem) return false;
-    if (name.substr(name.size() - score_file_extension.size()) != score_file_extension) return false;
-    const std::string_view suffix = name.substr(stem.size(), name.size() - built.size());
-    return suffix[0] == '-' && suffix.size() > 1 && all_digits(suffix.substr(1));
-}
-
 std::optional<ReadProblem> read_student(StudentScores& out, std::size_t names_column) {
     const std::string_view names = out.record.names_list;
     const std::string_view name = out.record.file_name;
@@ -273,7 +261,9 @@ std::optional<ReadProblem> read_student(StudentScores& out, std::size_t names_co
                            shown(names)};
     }
     out.section_code = std::string(names.substr(out.login_name.size()));
-    if (!names_the_student(name, out)) {
+    // A classmate's file goes by another name on disk, but line 1 keeps the
+    // name as built.
+    if (name != score_file_name(Student{out.login_name, out.section_code, 0})) {
         return ReadProblem{1, 1,
                            "the file name " + score_file_name(Student{out.login_name, out.section_code, 0}) +
                                ", made from the login name and section",

@@ -186,6 +186,10 @@ TEST(ReportCommand, ExitStatusesAndBadCommandLines) {
     }
     EXPECT_EQ(contents(f.path() / "class/!BANNA.QX1"), before);
     EXPECT_TRUE(report({"--help"}).out.starts_with("usage: korvela report"));
+    for (const char* name : {"!BANNA.QX1", "!banna-2.qx1", "!.QX1", "! X Y.Qx1"})
+        EXPECT_TRUE(is_score_file_name(name)) << name;
+    for (const char* name : {"BANNA.QX1", "!BANNA.QX1.bak", "!QX1", "notes.txt"})
+        EXPECT_FALSE(is_score_file_name(name)) << name;
 }
 
 TEST(ReportCommand, AStudentInTwoFoldersIsShownOncePerFileAndMarked) {
@@ -206,10 +210,10 @@ TEST(ReportCommand, AStudentInTwoFoldersIsShownOncePerFileAndMarked) {
 
 TEST(ReportCommand, TwentyTextsInUseWrapIntoASecondBlock) {
     Folder f;
-    std::map<int, std::string> titles;
+    std::vector<std::string> titles;
     std::map<int, int> tries;
     for (int slot = 1; slot <= 20; ++slot) tries[slot] = 100 + slot;
-    for (int slot = 14; slot <= 20; ++slot) titles[slot] = "OWN TEXT " + std::to_string(slot);
+    for (int slot = 14; slot <= 20; ++slot) titles.push_back("OWN TEXT " + std::to_string(slot));
     f.put("class", testing::file_from_save_scores("VERYLONGNAME", "OPF", tries, titles));
     const Outcome run = report({f / "class"});
     const std::vector<std::string> out = lines_of(run.out);

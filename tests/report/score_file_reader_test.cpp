@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -217,7 +218,7 @@ TEST(ScoreFileReader, TakesNamesThatHoldTheFileNameEnding) {
 }
 
 TEST(ScoreFileReader, ReadsTheTeachersTextsInTheLastSlotsWithTheirTitles) {
-    const std::map<int, std::string> titles{{14, "MY OWN TEXT"}, {20, "LAST - BUT NOT LEAST"}};
+    const std::vector<std::string> titles{"MY OWN TEXT", "B", "C", "D", "E", "F", "LAST - BUT NOT LEAST"};
     const testing::WrittenFile file =
         testing::file_from_save_scores("ANNA", "OPB", {{2, 3}, {14, 7}, {20, 12}}, titles);
     const StudentScores s = read_ok(read_score_file(file.bytes));
@@ -230,9 +231,25 @@ TEST(ScoreFileReader, ReadsTheTeachersTextsInTheLastSlotsWithTheirTitles) {
     EXPECT_EQ(s.texts_done(), 3);
 }
 
-TEST(ScoreFileReader, TakesAClassmatesNumberedFileName) {
-    const std::string file = replaced(good_file(), "!BANNA.QX1   ", "!BANNA-2.QX1 ");
-    EXPECT_EQ(read_ok(read_score_file(file)).record.file_name, "!BANNA-2.QX1");
+TEST(ScoreFileReader, ReadsAClassmatesFileKeptUnderAnotherName) {
+    // anna comes after ANNA of the same section: her file, !BANNA.QX1 in
+    // capitals, may not replace ANNA's, so it goes by another name.
+    Harness h;
+    h.backend().set_local_time(testing::written_at);
+    h.type("S").line("ANNA").line("OPB").f10().when_row(5, "TEACHER'S MENU").line("3");
+    h.type("S").line("anna").line("OPB").f10().when_row(5, "TEACHER'S MENU");
+    h.run();
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(h.directory())) {
+        const std::string name = entry.path().filename().string();
+        names.insert(name);
+        const StudentScores s = read_ok(read_score_file(h.score_file(name)));
+        const bool first = name == "!BANNA.QX1";
+        EXPECT_EQ(s.login_name, first ? "ANNA" : "anna") << name;
+        EXPECT_EQ(s.section_code, "OPB");
+        EXPECT_EQ(s.record.file_name, first ? "!BANNA.QX1" : "!Banna.QX1");
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"!BANNA.QX1", "!BANNA-2.QX1"}));
 }
 
 TEST(ScoreFileReader, RefusesBrokenFilesEachWithItsOwnMessage) {

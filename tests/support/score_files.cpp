@@ -34,12 +34,16 @@ WrittenFile file_from_program(const std::function<void(Harness&)>& script) {
 }
 
 WrittenFile file_from_save_scores(const std::string& login, const std::string& section, const std::map<int, int>& tries,
-                                  const std::map<int, std::string>& titles) {
+                                  const std::vector<std::string>& own_titles) {
     Harness h;
     h.backend().set_local_time(written_at);
     Lesson lesson;
+    for (const std::string& title : own_titles) {
+        OwnText text{title, {}};
+        for (int line = 1; line <= lines_per_text; ++line) text.lines[line] = "LINE " + std::to_string(line);
+        lesson.library.own_texts.push_back(text);
+    }
     load_catalogue(lesson);
-    for (const auto& [slot, title] : titles) lesson.catalogue.title_table[slot] = title;
     lesson.student_count = 1;
     lesson.student.login_name = login;
     lesson.student.section_code = section;
