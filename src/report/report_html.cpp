@@ -29,6 +29,12 @@ figure { margin: .8em 0; }
 figcaption { font-weight: bold; margin-bottom: .3em; }
 svg { width: 100%; height: auto; }
 .note { font-size: 8.5pt; color: #444; }
+@media print {
+  body { margin: 0; }
+  table.students { font-size: 7pt; }
+  table.students th, table.students td { padding: 1px 2px; }
+  .name { max-width: 22mm; }
+}
 )";
 
 std::string escaped(std::string_view text) {
@@ -86,7 +92,8 @@ std::string td(std::string_view text, const char* cls = nullptr) {
 }
 
 void students_table(const ClassReport& report, std::string& out) {
-    out += "<table><thead><tr>" + th("Name", true) + th("Section", true) + th("Date", true) + th("Score") + th("Done");
+    out += "<table class=\"students\"><thead><tr>" + th("Name", true) + th("Section", true) + th("Date", true) +
+           th("Score") + th("Done");
     for (const TextSummary& t : report.texts)
         out += "<th title=\"" + escaped(t.title) + "\">" + std::to_string(t.slot) + "</th>";
     out += "</tr></thead><tbody>\n";

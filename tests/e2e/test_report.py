@@ -30,13 +30,14 @@ def number(n):
     return " " + str(n)
 
 
-def score_file(login, section, tries, date="12-24-2026", time="09:05:07"):
-    """The bytes the lesson writes for a student: 22 CR LF lines."""
+def score_file(login, section, tries, date="12-24-2026", time="09:05:07", own_titles=()):
+    """The bytes the lesson writes for a student: 22 CR LF lines; the
+    teacher's texts, when there are any, have slots 14 onwards."""
     name = "!" + section[-1:] + login[:5] + ".QX1"
     line_1 = name + " " * (14 - len(name) % 14) + date + "    " + time + "      " + login + section
     lines = [line_1, "OVERALL SCORES FOR " + login + ": " + number(sum(tries.values()))]
     for slot in range(1, 21):
-        title = TITLES[slot - 1] if slot <= 13 else ""
+        title = (TITLES + list(own_titles) + [""] * 7)[slot - 1]
         lines.append(title + " - " + number(slot) + ". # OF TRIES TO COMPLETE ORDER:  " + number(tries.get(slot, 0)))
     disk_name = "".join(c.upper() if "a" <= c <= "z" else c for c in name)
     return disk_name, "".join(line + "\r\n" for line in lines).encode()
@@ -135,6 +136,11 @@ def test_the_page_opens_and_prints_on_a4():
     os.makedirs(SHOTS, exist_ok=True)
     with tempfile.TemporaryDirectory() as folder:
         make_class(folder)
+        # All twenty texts in use, three digits each: the widest table.
+        name, data = score_file("VERYLONGNAME", "OPF", {slot: 100 + slot for slot in range(1, 21)},
+                                own_titles=[f"OWN TEXT {slot}" for slot in range(14, 21)])
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
         page = os.path.join(folder, "class.html")
         expect(run("--html", page, folder).returncode == 1, "the page run")
         with open(page, encoding="utf-8") as f:
@@ -163,11 +169,13 @@ def test_the_page_opens_and_prints_on_a4():
         expect(1 <= pages <= 3, f"{pages} pages")
         subprocess.run(["pdftoppm", "-png", "-r", "60", "-f", "1", "-l", "1", pdf, os.path.join(SHOTS, "report-a4")],
                        check=True, timeout=60)
-        # The table fits the page's width: the first page's text holds the
-        # last text column's heading and its figures.
-        text = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-layout", pdf, "-"], capture_output=True,
-                              text=True).stdout
-        expect("Students" in text and " 13" in text, "the first page lacks the table")
+        # The widest table fits the page's width: its last column, text 20,
+        # is printed on page 1 and not cut off at the edge.
+        lines = subprocess.run(["pdftotext", "-f", "1", "-l", "1", "-layout", pdf, "-"], capture_output=True,
+                               text=True).stdout.splitlines()
+        heading = next(line for line in lines if line.split()[:2] == ["Name", "Section"])
+        widest = next(line for line in lines if "VERYLONG" in line)
+        expect(heading.split()[-1] == "20" and widest.split()[-1] == "120", f"cut off: {heading!r} / {widest!r}")
 
 
 def test_exit_statuses():
