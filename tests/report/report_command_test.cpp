@@ -163,6 +163,22 @@ TEST(ReportCommand, ExitStatusesAndBadCommandLines) {
     EXPECT_EQ(report({good / "class/!x.qx1"}).status, 0);
     EXPECT_EQ(report({f / "class/!BROKEN.QX1"}).status, 1);
 
+    // A huge file is not read whole, and a folder named like a score file
+    // is no file: each one line, the rest of the report still there.
+    Folder odd;
+    odd.put("class", testing::file_from_program([](Harness& h) { h.f10(); }));
+    odd.put("class/!HUGE.QX1", "x");
+    fs::resize_file(odd.path() / "class/!HUGE.QX1", 1u << 30);  // sparse: it takes no room
+    fs::create_directory(odd.path() / "class/!DIR.QX1");
+    const Outcome odd_run = report({odd / "class"});
+    EXPECT_EQ(odd_run.status, 1);
+    EXPECT_EQ(
+        lines_of(odd_run.err),
+        (std::vector<std::string>{"korvela report: " + (odd / "class/!DIR.QX1") + ": cannot be read: not a plain file",
+                                  "korvela report: " + (odd / "class/!HUGE.QX1") +
+                                      ": expected a score file of at most 65536 bytes, found 1073741824 bytes"}));
+    EXPECT_TRUE(odd_run.out.starts_with("CLASS REPORT: 1 score file, 0 students, 1 with nobody signed in\n"));
+
     struct Bad {
         std::vector<std::string> args;
         std::string says;
