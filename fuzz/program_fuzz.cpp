@@ -12,7 +12,8 @@
 // are always the text's lines in some order; the tries table changes only
 // when a text is completed (the current text gets the turn count) or at a
 // restart (all back to 0).  Checked at the end: every score file has 22 CR
-// LF lines, and the score on line 2 is the sum of the tries on lines 3..22.
+// LF lines, the score on line 2 is the sum of the tries on lines 3..22, and
+// the class report's reader takes the file with that score.
 
 #include <unistd.h>
 
@@ -34,6 +35,7 @@
 #include "console/folder_storage.h"
 #include "console/key_text.h"
 #include "lesson/lesson.h"
+#include "report/score_file_reader.h"
 
 namespace {
 
@@ -238,6 +240,12 @@ void check_score_files(const std::filesystem::path& directory) {
             if (lines[i].find("ORDER:") != std::string::npos) sum += last_number(lines[i]);
         }
         if (!lines[1].empty() && last_number(lines[1]) != sum) fault("a score that is not the sum of the tries");
+        const korvela::ScoreFileReading reading = korvela::read_score_file(bytes);
+        if (const auto* problem = std::get_if<korvela::ReadProblem>(&reading)) {
+            std::fprintf(stderr, "%s\n", problem->message().c_str());
+            fault("a score file that the class report does not read");
+        }
+        if (std::get<korvela::StudentScores>(reading).score != sum) fault("a score that reads back otherwise");
         std::filesystem::remove(entry.path());
     }
 }

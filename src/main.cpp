@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "app/program.h"
 #include "console/backends/terminal/terminal_backend.h"
 #include "console/console.h"
 #include "console/folder_storage.h"
 #include "lesson/lesson.h"
+#include "report/report_command.h"
 #include "texts/texts_file.h"
 #ifdef KORVELA_HAVE_WINDOW
 #include "console/backends/window/window_backend.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr const char* usage =
     "usage: korvela [--window | --terminal] [--fullscreen] [--scores-dir DIR]\n"
     "               [--texts FILE]\n"
+    "       korvela report [--csv FILE] [--html FILE] [DIR|FILE]...\n"
     "       korvela --help | --version\n"
     "\n"
     "Runs the line-ordering lesson: in a window when a graphical display is\n"
@@ -44,6 +47,9 @@ constexpr const char* usage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::string_view(argv[1]) == "report") {
+        return korvela::run_report_command(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+    }
     enum class Choice { automatic, window, terminal } choice = Choice::automatic;
     bool fullscreen = false;
     const char* scores_env = std::getenv("KORVELA_SCORES_DIR");

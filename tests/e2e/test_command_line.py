@@ -9,6 +9,8 @@ import subprocess
 import sys
 import tempfile
 
+from checks import expect, run_tests
+
 KORVELA = os.path.abspath(sys.argv[1])
 EXAMPLE_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "week-texts.txt")
 
@@ -23,11 +25,6 @@ def run(*args, env_changes=None, cwd=None, as_user=None):
 def normal_user():
     """Who to run as so that file permissions count: ourselves, or nobody when root."""
     return pwd.getpwnam("nobody").pw_uid if os.geteuid() == 0 else None
-
-
-def expect(condition, message):
-    if not condition:
-        raise AssertionError(message)
 
 
 def test_help_and_version():
@@ -105,20 +102,5 @@ def test_a_good_texts_file_goes_on_to_look_for_a_terminal():
     expect(done.returncode == 1 and "terminal" in done.stderr, f"ended with {done!r}")
 
 
-def main():
-    tests = [value for name, value in sorted(globals().items()) if name.startswith("test_")]
-    failed = 0
-    for test in tests:
-        try:
-            test()
-            print("PASS", test.__name__)
-        except Exception as error:  # a failed check or a crash: both fail the test
-            failed += 1
-            print("FAIL", test.__name__)
-            print("  ", error)
-    print(f"{len(tests) - failed} passed, {failed} failed")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_tests(globals()))

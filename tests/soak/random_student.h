@@ -27,6 +27,7 @@
 #include "console/key_text.h"
 #include "console/screen.h"
 #include "lesson/lesson.h"
+#include "report/score_file_reader.h"
 
 namespace korvela::soak {
 
@@ -691,6 +692,7 @@ private:
         }
 
         long sum = 0;
+        std::array<int, 21> tries_in_file{};
         for (int s = 1; s <= 20; ++s) {
             const std::string& line = lines[static_cast<std::size_t>(s + 1)];
             const std::size_t dash = line.find(" - ");
@@ -712,10 +714,33 @@ private:
                       (slot.tries == Tries::open ? " and did not finish it" : ""));
             }
             sum += tries;
+            tries_in_file[static_cast<std::size_t>(s)] = tries;
         }
         const std::string overall =
             student_count_ ? "OVERALL SCORES FOR " + login_ + ":  " + std::to_string(sum) : std::string();
         if (lines[1] != overall) fault("line 2 reads '" + lines[1] + "', not '" + overall + "'");
+        read_back(bytes, tries_in_file, sum);
+    }
+
+    // The class report's reader must take every file the lesson writes, and
+    // find in it what the student did.
+    void read_back(const std::string& bytes, const std::array<int, 21>& tries, long sum) {
+        const ScoreFileReading reading = read_score_file(bytes);
+        if (const auto* problem = std::get_if<ReadProblem>(&reading)) {
+            fault("the score file does not read back: " + problem->message());
+        }
+        const StudentScores& read = std::get<StudentScores>(reading);
+        const bool signed_in = student_count_ > 0;
+        if (read.signed_in != signed_in ||
+            (signed_in && (read.login_name != login_ || read.section_code != section_ || read.score != sum))) {
+            fault("the score file reads back as '" + read.login_name + "' of '" + read.section_code + "' with " +
+                  std::to_string(read.score));
+        }
+        for (int s = 1; s <= 20; ++s) {
+            if (read.tries[s] != tries[static_cast<std::size_t>(s)]) {
+                fault("text " + std::to_string(s) + " reads back with " + std::to_string(read.tries[s]) + " tries");
+            }
+        }
     }
 
     const Lesson& lesson_;

@@ -1,0 +1,276 @@
+#include "report/report_html.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <tuple>
+
+#include "console/utf8.h"
+
+namespace korvela {
+
+namespace {
+
+constexpr const char* style = R"(
+@page { size: A4; margin: 14mm 12mm; }
+body { font-family: sans-serif; font-size: 10pt; color: #111; max-width: 186mm; margin: 1em auto; }
+h1 { font-size: 16pt; margin: 0 0 .2em; }
+h2 { font-size: 12pt; margin: 1.4em 0 .4em; break-after: avoid; }
+p { margin: .3em 0; }
+table { border-collapse: collapse; width: 100%; font-size: 8.5pt; }
+table.summary { width: auto; min-width: 60%; }
+th, td { border-bottom: 1px solid #bbb; padding: 2px 4px; text-align: right; white-space: nowrap; }
+th { border-bottom: 1.5px solid #333; }
+.l { text-align: left; }
+.name { max-width: 30mm; overflow: hidden; text-overflow: ellipsis; }
+thead { display: table-header-group; }
+tr, svg, figure { break-inside: avoid; }
+figure { margin: .8em 0; }
+figcaption { font-weight: bold; margin-bottom: .3em; }
+svg { width: 100%; height: auto; }
+.note { font-size: 8.5pt; color: #444; }
+@media print {
+  body { margin: 0; }
+  table.students { font-size: 7pt; }
+  table.students th, table.students td { padding: 1px 2px; }
+  .name { max-width: 22mm; }
+}
+)";
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const char32_t ch = utf8::next(text, pos);
+        switch (ch) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            case '\'': out += "&#39;"; break;
+            default: utf8::append(out, ch < 0x20 || (ch >= 0x7f && ch < 0xa0) ? U'\uFFFD' : ch);
+        }
+    }
+    return out;
+}
+
+std::string cut(std::string_view text, std::size_t characters) {
+    if (utf8::length(text) <= characters) return std::string(text);
+    return std::string(utf8::first_chars(text, characters - 1)) + "\u2026";
+}
+
+std::string number(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+std::string tick(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+// An axis end and tick step that read well: 1, 2 or 5 times a power of ten.
+std::pair<double, double> axis_for(double largest) {
+    if (largest <= 0) largest = 1;
+    const double rough = largest / 5;
+    const double power = std::pow(10, std::floor(std::log10(rough)));
+    double step = power;
+    for (const double f : {1.0, 2.0, 5.0, 10.0}) {
+        step = f * power;
+        if (step >= rough) break;
+    }
+    return {std::ceil(largest / step) * step, step};
+}
+
+std::string th(std::string_view text, bool left = false) {
+    return std::string(left ? "<th class=\"l\">" : "<th>") + escaped(text) + "</th>";
+}
+
+std::string td(std::string_view text, const char* cls = nullptr) {
+    return std::string(cls ? "<td class=\"" + std::string(cls) + "\">" : "<td>") + escaped(text) + "</td>";
+}
+
+void students_table(const ClassReport& report, std::string& out) {
+    out += "<table class=\"students\"><thead><tr>" + th("Name", true) + th("Section", true) + th("Date", true) +
+           th("Score") + th("Done");
+    for (const TextSummary& t : report.texts)
+        out += "<th title=\"" + escaped(t.title) + "\">" + std::to_string(t.slot) + "</th>";
+    out += "</tr></thead><tbody>\n";
+    for (const ReportRow& row : report.rows) {
+        const ReportRow& s = row;
+        out += "<tr>" + td(shown_name(s) + (row.found_twice ? " *" : ""), "l name") + td(s.section_code, "l") +
+               td(s.date, "l") + td(s.signed_in ? std::to_string(s.score) : "-") + td(std::to_string(s.texts_done));
+        for (const TextSummary& t : report.texts)
+            out += td(s.tries[t.slot] > 0 ? std::to_string(s.tries[t.slot]) : "-");
+        out += "</tr>\n";
+    }
+    out += "</tbody></table>\n";
+}
+
+void texts_table(const ClassReport& report, std::string& out) {
+    out += "<table class=\"summary\"><thead><tr>" + th("Text") + th("Title", true) + th("Done by") + th("Mean tries") +
+           th("Median") + "</tr></thead><tbody>\n";
+    for (const TextSummary& t : report.texts) {
+        const bool done = t.students > 0;
+        out += "<tr>" + td(std::to_string(t.slot)) + td(t.title, "l") + td(std::to_string(t.students)) +
+               td(done ? report_figure(t.mean_tries) : "-") + td(done ? report_figure(t.median_tries) : "-") +
+               "</tr>\n";
+    }
+    out += "</tbody></table>\n";
+}
+
+void sections_table(const ClassReport& report, std::string& out) {
+    out += "<table class=\"summary\"><thead><tr>" + th("Section", true) + th("Students") + th("Mean score") +
+           th("Lowest") + th("Highest") + "</tr></thead><tbody>\n";
+    for (const SectionSummary& s : report.sections) {
+        out += "<tr>" + td(s.section.empty() ? "(none)" : s.section, "l") + td(std::to_string(s.students)) +
+               td(report_figure(s.mean_score)) + td(std::to_string(s.scores.front())) +
+               td(std::to_string(s.scores.back())) + "</tr>\n";
+    }
+    out += "</tbody></table>\n";
+}
+
+// A chart with a value axis from 0 across the page and one row per item.
+struct Chart {
+    static constexpr double width = 700, top = 10, right = 40;
+    double label;  // room for the row labels on the left
+    double row;
+    std::size_t rows;
+    double end = 1, step = 1;
+
+    Chart(double label_width, double row_height, std::size_t row_count, double largest)
+        : label(label_width), row(row_height), rows(row_count) {
+        std::tie(end, step) = axis_for(largest);
+    }
+    double plot() const { return width - label - right; }
+    double bottom() const { return top + row * static_cast<double>(rows); }
+    double height() const { return bottom() + 30; }
+    std::string x(double value) const { return number(label + plot() * value / end); }
+    std::string length(double value) const { return number(plot() * value / end); }
+
+    void begin(std::string& out, std::string_view caption) const {
+        out += "<figure><figcaption>" + escaped(caption) +
+               "</figcaption>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + number(width) + " " +
+               number(height()) + "\" role=\"img\" aria-label=\"" + escaped(caption) +
+               "\" font-family=\"sans-serif\" font-size=\"11\">\n";
+        for (double v = 0; v <= end + step / 2; v += step) {
+            out += "<line x1=\"" + x(v) + "\" y1=\"" + number(top) + "\" x2=\"" + x(v) + "\" y2=\"" + number(bottom()) +
+                   "\" stroke=\"#ccc\"/><text x=\"" + x(v) + "\" y=\"" + number(bottom() + 14) +
+                   "\" text-anchor=\"middle\">" + tick(v) + "</text>\n";
+        }
+    }
+    void finish(std::string& out, std::string_view axis) const {
+        out += "<text x=\"" + number(label + plot() / 2) + "\" y=\"" + number(height() - 2) +
+               "\" text-anchor=\"middle\">" + escaped(axis) + "</text>\n</svg></figure>\n";
+    }
+    // Where row i starts.
+    double row_top(std::size_t i) const { return top + row * static_cast<double>(i); }
+};
+
+// Horizontal bars, one per text in use.
+void tries_chart(const ClassReport& report, std::string& out) {
+    double largest = 0;
+    for (const TextSummary& t : report.texts) largest = std::max(largest, t.mean_tries);
+    const Chart chart(230, 20, report.texts.size(), largest);
+    chart.begin(out, "Mean tries per text");
+    for (std::size_t i = 0; i < report.texts.size(); ++i) {
+        const TextSummary& t = report.texts[i];
+        const std::string y = number(chart.row_top(i) + 14);
+        out += "<text x=\"" + number(chart.label - 6) + "\" y=\"" + y + "\" text-anchor=\"end\">" +
+               escaped(std::to_string(t.slot) + " " + cut(t.title, 30)) + "</text>";
+        if (t.students > 0) {
+            out += "<rect x=\"" + chart.x(0) + "\" y=\"" + number(chart.row_top(i) + 3) + "\" width=\"" +
+                   chart.length(t.mean_tries) + "\" height=\"" + number(chart.row - 6) + "\" fill=\"#3b6ea8\"/>" +
+                   "<text x=\"" + number(chart.label + chart.plot() * t.mean_tries / chart.end + 4) + "\" y=\"" + y +
+                   "\">" + report_figure(t.mean_tries) + "</text>";
+        } else {
+            out += "<text x=\"" + number(chart.label + 4) + "\" y=\"" + y + "\" fill=\"#777\">not done</text>";
+        }
+        out += "\n";
+    }
+    chart.finish(out, "mean tries (students who did the text)");
+}
+
+double quartile(const std::vector<long>& sorted, double q) {
+    const double at = q * static_cast<double>(sorted.size() - 1);
+    const auto low = static_cast<std::size_t>(std::floor(at));
+    const std::size_t high = std::min(low + 1, sorted.size() - 1);
+    return static_cast<double>(sorted[low]) +
+           (at - static_cast<double>(low)) * static_cast<double>(sorted[high] - sorted[low]);
+}
+
+// Per section: the range of scores, the middle half as a box, the median,
+// and every student as a dot.
+void spread_chart(const ClassReport& report, std::string& out) {
+    double largest = 0;
+    for (const SectionSummary& s : report.sections) largest = std::max(largest, static_cast<double>(s.scores.back()));
+    const Chart chart(90, 34, report.sections.size(), largest);
+    chart.begin(out, "Spread of overall scores per section");
+    for (std::size_t i = 0; i < report.sections.size(); ++i) {
+        const SectionSummary& s = report.sections[i];
+        const double mid = chart.row_top(i) + chart.row / 2;
+        const std::string name = s.section.empty() ? "(none)" : s.section;
+        out += "<text x=\"" + number(chart.label - 8) + "\" y=\"" + number(mid + 4) + "\" text-anchor=\"end\">" +
+               escaped(cut(name, 10)) + " (" + std::to_string(s.students) + ")</text>";
+        const double q1 = quartile(s.scores, 0.25), q3 = quartile(s.scores, 0.75), median = quartile(s.scores, 0.5);
+        out += "<line x1=\"" + chart.x(static_cast<double>(s.scores.front())) + "\" y1=\"" + number(mid) + "\" x2=\"" +
+               chart.x(static_cast<double>(s.scores.back())) + "\" y2=\"" + number(mid) + "\" stroke=\"#333\"/>";
+        out += "<rect x=\"" + chart.x(q1) + "\" y=\"" + number(mid - 8) + "\" width=\"" + chart.length(q3 - q1) +
+               "\" height=\"16\" fill=\"#dbe6f3\" stroke=\"#333\"/>";
+        out += "<line x1=\"" + chart.x(median) + "\" y1=\"" + number(mid - 8) + "\" x2=\"" + chart.x(median) +
+               "\" y2=\"" + number(mid + 8) + "\" stroke=\"#000\" stroke-width=\"2.5\"/>";
+        for (const long score : s.scores) {
+            out += "<circle cx=\"" + chart.x(static_cast<double>(score)) + "\" cy=\"" + number(mid) +
+                   "\" r=\"3\" fill=\"#3b6ea8\" fill-opacity=\"0.7\"/>";
+        }
+        out += "\n";
+    }
+    chart.finish(out, "overall score (the sum of the tries)");
+}
+
+}  // namespace
+
+std::string class_report_html(const ClassReport& report) {
+    const std::size_t files = report.rows.size();
+    std::string out =
+        "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>Class report</title><style>";
+    out += style;
+    out += "</style></head><body>\n<h1>Class report</h1>\n<p>" + std::to_string(files) +
+           (files == 1 ? " score file, " : " score files, ") + std::to_string(report.signed_in) +
+           (report.signed_in == 1 ? " student" : " students");
+    if (files > static_cast<std::size_t>(report.signed_in)) {
+        out += ", " + std::to_string(files - static_cast<std::size_t>(report.signed_in)) + " with nobody signed in";
+    }
+    out += ".</p>\n";
+    if (files > 0) {
+        out += "<h2>Students</h2>\n";
+        students_table(report, out);
+        out += "<p class=\"note\">Tries per text; - not done. Sorted by section and name.";
+        if (std::any_of(report.rows.begin(), report.rows.end(), [](const ReportRow& r) { return r.found_twice; })) {
+            out += " * this name and section are in more than one file; each file is counted.";
+        }
+        out += "</p>\n";
+    }
+    if (!report.texts.empty()) {
+        out += "<h2>Texts</h2>\n";
+        texts_table(report, out);
+        tries_chart(report, out);
+    }
+    if (!report.sections.empty()) {
+        out += "<h2>Sections</h2>\n";
+        sections_table(report, out);
+        spread_chart(report, out);
+    }
+    if (!report.refused.empty()) {
+        out += "<h2>Files not read</h2>\n<ul class=\"note\">\n";
+        for (const std::string& line : report.refused) out += "<li>" + escaped(line) + "</li>\n";
+        out += "</ul>\n";
+    }
+    out += "</body></html>\n";
+    return out;
+}
+
+}  // namespace korvela
