@@ -18,7 +18,8 @@ import traceback
 
 KORVELA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
-ENV.pop("TMUX", None)
+for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY"):
+    ENV.pop(name, None)
 TIMEOUT = 20.0  # generous: CI may have two cores busy with other tests
 
 BOX_TOP = "\u250c" + "\u2594" * 24 + "\u258f"  # columns 26..51 of row 4
@@ -126,10 +127,11 @@ def read_file(directory, name):
     raise Failure("%s was never written" % name)
 
 
-def under_shell(directory, *args):
+def under_shell(directory, *args, program=None, choice="--terminal"):
     """Runs korvela from a shell that notes the terminal's settings before and
     after, and korvela's exit status, then stays so the pane can be read."""
-    command = " ".join(shlex.quote(word) for word in (KORVELA, "--terminal") + args)
+    words = (program or KORVELA,) + ((choice,) if choice else ()) + args
+    command = " ".join(shlex.quote(word) for word in words)
     return "sh -c %s" % shlex.quote(
         "stty -a > before.txt; %s; echo $? > status.txt; stty -a > after.txt; exec sleep 600" % command)
 
@@ -388,6 +390,42 @@ def test_a_failed_save_keeps_the_lesson_and_ending_without_it_says_so(directory)
         report = "korvela: the scores were not saved: Error 76 path not found: " + os.path.join(scores, "!BANNA.QX1")
         if report not in "".join(line.ljust(80) for line in terminal.lines()):
             raise Failure("no report on the restored screen:\n%s" % "\n".join(terminal.lines()))
+    finally:
+        terminal.close()
+
+
+# What the window back-end would bring in: none of it may be mapped.
+WINDOW_LIBRARIES = ("korvela-window", "libSDL2", "libX11", "libxcb", "libwayland", "libasound", "libpulse", "libdbus")
+
+
+def test_the_terminal_lesson_maps_no_window_library_and_runs_without_the_window_module(directory):
+    # Started without a choice and without a display, from the build tree
+    # where the window module lies beside the program.
+    terminal = Terminal(80, 25, under_shell(directory, choice=None), directory)
+    try:
+        check_title_screen(terminal)
+        with open("/proc/%d/maps" % korvela_pid(terminal)) as maps:
+            mapped = {line.split()[-1] for line in maps if "/" in line}
+        loaded = sorted(path for path in mapped if any(name in os.path.basename(path) for name in WINDOW_LIBRARIES))
+        if loaded:
+            raise Failure("the terminal lesson maps %s" % ", ".join(loaded))
+        if not any(os.path.basename(path).startswith("libc.so") for path in mapped):
+            raise Failure("the maps do not look like a process's: %s" % sorted(mapped))
+    finally:
+        terminal.close()
+
+    # The program alone, as on a machine without the module or SDL2.
+    alone = os.path.join(directory, "alone")
+    os.mkdir(alone)
+    shutil.copy(KORVELA, alone)
+    terminal = Terminal(80, 25, under_shell(directory, program=os.path.join(alone, os.path.basename(KORVELA)), choice=None), directory)
+    try:
+        sign_in(terminal)
+        terminal.keys("F10")
+        terminal.wait_text(21, 1, "YOUR CHOICE: ? ")
+        terminal.type("1")
+        terminal.keys("Enter")
+        check_restored(terminal, directory, 0)
     finally:
         terminal.close()
 
