@@ -22,9 +22,7 @@ for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY"):
     ENV.pop(name, None)
 TIMEOUT = 20.0  # generous: CI may have two cores busy with other tests
 
-BOX_TOP = "\u250c" + "\u2594" * 24 + "\u258f"  # columns 26..51 of row 4
-BOX_SIDE = "\u258f"
-BOX_BOTTOM = "\u2594" * 25  # columns 26..50 of row 9
+BOX_SIDE = "\u258f"  # columns 26 and 51 of rows 4..8; the top and bottom edges underline rows 3 and 8
 
 
 class Failure(Exception):
@@ -56,7 +54,7 @@ class Terminal:
         return self.tmux("capture-pane", "-p", "-t", "t").split("\n")
 
     def styled_lines(self):
-        return self.tmux("capture-pane", "-p", "-e", "-t", "t").split("\n")
+        return self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t").split("\n")
 
     def show(self, row, column, length):
         """The text of `length` cells from (row, column), both counted from 1."""
@@ -153,14 +151,38 @@ def check_restored(terminal, directory, status):
         raise Failure("the lesson's screen is still shown after korvela ended")
 
 
+def underlined_span(styled_line):
+    """The columns (from 1) of the underlined cells of a captured line."""
+    columns = []
+    column = 1
+    underline = False
+    for piece in re.split(r"(\x1b\[[0-9;]*m)", styled_line):
+        if piece.startswith("\x1b["):
+            codes = piece[2:-1].split(";")
+            if codes == [""] or "0" in codes:
+                underline = False
+            if "4" in codes:
+                underline = True
+            elif "24" in codes:
+                underline = False
+            continue
+        for _ in piece:
+            if underline:
+                columns.append(column)
+            column += 1
+    return columns
+
+
 def check_title_screen(terminal, top=0, left=0):
     terminal.wait_text(top + 5, left + 27, "KORVELA")
     terminal.wait_text(top + 18, left + 20, "PRESS S TO START THE LESSON")
-    terminal.wait_text(top + 4, left + 26, BOX_TOP)
-    for row in range(5, 9):
-        if terminal.show(top + row, left + 26, 1) != BOX_SIDE or terminal.show(top + row, left + 51, 1) != BOX_SIDE:
-            raise Failure("the box's sides are missing on row %d:\n%s" % (row, "\n".join(terminal.lines())))
-    terminal.wait_text(top + 9, left + 26, BOX_BOTTOM)
+    for row in range(4, 9):
+        terminal.wait_text(top + row, left + 26, BOX_SIDE)
+        terminal.wait_text(top + row, left + 51, BOX_SIDE)
+    edges = list(range(left + 26, left + 51))
+    for row in (3, 8):
+        terminal.wait("the box's edge underlining row %d" % row,
+                      lambda: underlined_span(terminal.styled_lines()[top + row - 1]) == edges)
 
 
 def sign_in(terminal):
@@ -255,7 +277,10 @@ def test_a_lesson_from_the_menu_to_the_teachers_menu(directory):
         def underlined(row, word):
             # The bar's bottom edge runs under the line's own row: its text
             # is underlined there.
-            return re.search(r"\x1b\[[0-9;]*4[0-9;]*m" + re.escape(word), terminal.styled_lines()[row - 1])
+            if terminal.show(row, 22, len(word)) != word:
+                return False
+            span = underlined_span(terminal.styled_lines()[row - 1])
+            return all(column in span for column in range(22, 22 + len(word)))
         # Its top edge runs under the row above, so at line 1 rows 2 and 3
         # carry it, and row 4 only once the bar steps down.
         terminal.wait("DOCTOR underlined under the bar", lambda: underlined(3, "DOCTOR"))
