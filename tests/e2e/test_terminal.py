@@ -455,6 +455,40 @@ def test_the_terminal_lesson_maps_no_window_library_and_runs_without_the_window_
         terminal.close()
 
 
+def test_ctrl_l_repaints_a_screen_that_something_else_wrote_over(directory):
+    terminal = Terminal(80, 25, under_shell(directory), directory)
+    try:
+        sign_in(terminal)
+        with open(terminal.value("#{pane_tty}"), "w") as tty:  # another program writing to the terminal
+            tty.write("\x1b[2J\x1b[1;1Hsomething else was here")
+        terminal.wait_text(1, 1, "something else was here")
+        terminal.keys("C-l")
+        terminal.wait_text(21, 1, "PRESS Z TO CONTINUE.")
+        terminal.wait_text(1, 11, "DIRECTIONS")
+        if any("something else" in line for line in terminal.lines()):
+            raise Failure("Ctrl+L left the other program's text:\n%s" % "\n".join(terminal.lines()))
+        terminal.type("Z")  # and the lesson goes on as before
+        terminal.wait_text(1, 21, "MENU OF TEXTS")
+    finally:
+        terminal.close()
+
+
+def test_a_terminal_that_cannot_place_its_cursor_is_refused_in_one_line(directory):
+    command = "sh -c %s" % shlex.quote("TERM=dumb %s --terminal 2> error.txt; echo $? > status.txt; exec sleep 600"
+                                       % shlex.quote(KORVELA))
+    terminal = Terminal(80, 25, command, directory)
+    try:
+        if read_file(directory, "status.txt").strip() != "1":
+            raise Failure("TERM=dumb ended with %s" % read_file(directory, "status.txt").strip())
+        error = read_file(directory, "error.txt")
+        if error.count("\n") != 1 or not error.startswith("korvela: ") or "TERM=dumb" not in error:
+            raise Failure("TERM=dumb said %r" % error)
+        if terminal.value("#{alternate_on}") != "0" or any(line.strip() for line in terminal.lines()):
+            raise Failure("TERM=dumb left something on the terminal:\n%s" % "\n".join(terminal.lines()))
+    finally:
+        terminal.close()
+
+
 def test_grid_is_centred_in_100x30_and_follows_a_resize(directory):
     terminal = Terminal(100, 30, under_shell(directory), directory)
     try:

@@ -1,5 +1,7 @@
 #include "console/backends/terminal/key_decoder.h"
 
+#include <utility>
+
 #include "console/backends/terminal/key_sequences.h"
 
 namespace korvela {
@@ -157,6 +159,8 @@ std::vector<InputEvent> KeyDecoder::elapse(MonotonicClock::time_point now) {
     return out;
 }
 
+bool KeyDecoder::take_redraw_request() { return std::exchange(redraw_asked_, false); }
+
 std::optional<MonotonicClock::time_point> KeyDecoder::deadline() const {
     if (held_.empty()) return std::nullopt;
     return last_byte_ + quiet_gap;
@@ -169,6 +173,7 @@ void KeyDecoder::decode_complete(std::vector<InputEvent>& out) {
         const Step step = decode_at(view.substr(pos));
         if (step.length == 0) break;
         if (step.event) out.push_back(*step.event);
+        if (step.length == 1 && view[pos] == redraw_key) redraw_asked_ = true;
         pos += step.length;
     }
     held_.erase(0, pos);

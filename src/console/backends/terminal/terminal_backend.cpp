@@ -112,7 +112,15 @@ void TerminalBackend::show() {
 std::vector<InputEvent> TerminalBackend::read_input() {
     char bytes[4096];
     const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-    if (n > 0) return decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicClock::now());
+    if (n > 0) {
+        auto events = decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicClock::now());
+        if (decoder_.take_redraw_request()) {
+            writer_.forget();
+            notice_size_.reset();
+            show();
+        }
+        return events;
+    }
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The terminal has gone: ask to leave, and stop listening to it.
         input_closed_ = true;
