@@ -151,26 +151,38 @@ def check_restored(terminal, directory, status):
         raise Failure("the lesson's screen is still shown after korvela ended")
 
 
-def underlined_span(styled_line):
-    """The columns (from 1) of the underlined cells of a captured line."""
-    columns = []
+def attribute_spans(styled_line):
+    """The columns (from 1) of the underlined and of the reversed cells of a
+    captured line."""
+    spans = {"4": [], "7": []}
+    on = {"4": False, "7": False}
     column = 1
-    underline = False
     for piece in re.split(r"(\x1b\[[0-9;]*m)", styled_line):
         if piece.startswith("\x1b["):
             codes = piece[2:-1].split(";")
-            if codes == [""] or "0" in codes:
-                underline = False
-            if "4" in codes:
-                underline = True
-            elif "24" in codes:
-                underline = False
+            for code in ("4", "7"):
+                if codes == [""] or "0" in codes or "2" + code in codes:
+                    on[code] = False
+                if code in codes:
+                    on[code] = True
             continue
         for _ in piece:
-            if underline:
-                columns.append(column)
+            for code in ("4", "7"):
+                if on[code]:
+                    spans[code].append(column)
             column += 1
-    return columns
+    return spans["4"], spans["7"]
+
+
+def underlined_span(styled_line):
+    return attribute_spans(styled_line)[0]
+
+
+def shown_cells(terminal):
+    """What the terminal shows, row by row: the text and the columns
+    underlined and reversed; alike however the bytes that made it ran."""
+    return [(line.ljust(80), attribute_spans(styled))
+            for line, styled in zip(terminal.lines(), terminal.styled_lines())]
 
 
 def check_title_screen(terminal, top=0, left=0):
@@ -443,7 +455,8 @@ def test_the_terminal_lesson_maps_no_window_library_and_runs_without_the_window_
     alone = os.path.join(directory, "alone")
     os.mkdir(alone)
     shutil.copy(KORVELA, alone)
-    terminal = Terminal(80, 25, under_shell(directory, program=os.path.join(alone, os.path.basename(KORVELA)), choice=None), directory)
+    program = os.path.join(alone, os.path.basename(KORVELA))
+    terminal = Terminal(80, 25, under_shell(directory, program=program, choice=None), directory)
     try:
         sign_in(terminal)
         terminal.keys("F10")
@@ -487,6 +500,46 @@ def test_a_terminal_that_cannot_place_its_cursor_is_refused_in_one_line(director
             raise Failure("TERM=dumb left something on the terminal:\n%s" % "\n".join(terminal.lines()))
     finally:
         terminal.close()
+
+
+def test_many_steps_show_the_same_screen_however_short_the_bytes(directory):
+    """The same lesson under a TERM whose entry offers the short ways of
+    writing (repeat, erase) and one whose entry does not: after many steps
+    and moves the screens are the same, and the same again after Ctrl+L
+    has painted everything anew."""
+    terminals = []
+    try:
+        for term in ("xterm-256color", "tmux-256color"):
+            run = os.path.join(directory, term)
+            os.mkdir(run)
+            command = "sh -c %s" % shlex.quote("TERM=%s %s --terminal; exec sleep 600" % (term, shlex.quote(KORVELA)))
+            terminals.append(Terminal(80, 25, command, run))
+        for terminal in terminals:
+            sign_in(terminal)
+            terminal.type("Z")
+            terminal.wait_text(1, 21, "MENU OF TEXTS")
+            terminal.type("3")
+            terminal.keys("Enter")
+            terminal.wait_text(22, 1, "Q=UP          A=DOWN      RETURN=CHOOSE")
+        # Walks, choices and moves, each waited for on both screens.
+        keys = ["A"] * 9 + ["Q"] * 4 + ["Enter", "A", "A", "Q", "A", "Enter"] + ["Q", "A"] * 6
+        for number, key in enumerate(keys):
+            for terminal in terminals:
+                terminal.keys(key) if key == "Enter" else terminal.type(key)
+            if key == "Enter":
+                for terminal in terminals:
+                    terminal.wait("the prompt after Enter", lambda: "RETURN=" in terminal.show(22, 1, 60))
+            first = terminals[0]
+            first.wait("both screens alike after key %d" % (number + 1),
+                       lambda: shown_cells(first) == shown_cells(terminals[1]))
+        before = shown_cells(terminals[0])
+        terminals[0].keys("C-l")
+        time.sleep(0.5)  # the repaint, and anything it sent late
+        if shown_cells(terminals[0]) != before:
+            raise Failure("Ctrl+L changed the screen:\n%s" % "\n".join(terminals[0].lines()))
+    finally:
+        for terminal in terminals:
+            terminal.close()
 
 
 def test_grid_is_centred_in_100x30_and_follows_a_resize(directory):

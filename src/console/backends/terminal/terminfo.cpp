@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace korvela {
 
@@ -18,8 +19,7 @@ int short_at(std::string_view bytes, std::size_t at) {
     return static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
 }
 
-const std::vector<std::string> system_folders{"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo",
-                                              "/usr/lib/terminfo"};
+constexpr const char* system_folders[] = {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo", "/usr/lib/terminfo"};
 
 }  // namespace
 
@@ -73,7 +73,7 @@ std::vector<std::string> terminfo_places(std::string_view term, const char* term
             const std::size_t colon = rest.find(':');
             const std::string_view part = rest.substr(0, colon);
             if (part.empty()) {
-                folders.insert(folders.end(), system_folders.begin(), system_folders.end());
+                folders.insert(folders.end(), std::begin(system_folders), std::end(system_folders));
             } else {
                 folders.emplace_back(part);
             }
@@ -81,7 +81,7 @@ std::vector<std::string> terminfo_places(std::string_view term, const char* term
             rest.remove_prefix(colon + 1);
         }
     }
-    folders.insert(folders.end(), system_folders.begin(), system_folders.end());
+    folders.insert(folders.end(), std::begin(system_folders), std::end(system_folders));
 
     // Entries are filed under their first letter, or its number in hexadecimal.
     char hex[3];
