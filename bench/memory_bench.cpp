@@ -251,7 +251,7 @@ void report(const char* what, const Run& run, double budget_mb) {
         std::printf("%-9s peak resident memory: not measured (%s)\n", what, run.note.c_str());
         return;
     }
-    std::printf("%-9s peak resident memory: %6.1f MB (budget: under %.0f MB) %s%s%s\n", what, run.peak_mb, budget_mb,
+    std::printf("%-9s peak resident memory: %6.1f MiB (budget: under %.0f MiB) %s%s%s\n", what, run.peak_mb, budget_mb,
                 run.peak_mb < budget_mb ? "within budget" : "OVER BUDGET",
                 run.finished ? "" : ", the lesson did not go through",
                 run.note.empty() ? "" : ("; " + run.note).c_str());
