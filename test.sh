@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 
 bash scripts/ensure-packages.sh build-essential cmake ninja-build pkg-config libsdl2-dev \
   libgtest-dev libgmock-dev libbenchmark-dev python3 tmux xvfb xdotool imagemagick x11-utils \
-  chromium poppler-utils
+  chromium poppler-utils dialog whiptail
 
 jobs=$(nproc)
 cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON >/dev/null

@@ -1,9 +1,9 @@
 // Peak resident memory of the built program through a short lesson: sign
 // in, a text chosen, a few moves, the stop key, the teacher's "1".
 //   - terminal: korvela --terminal in a pseudo-terminal of 80x25 (budget:
-//     under 10 MB);
+//     under 4 MiB: no window library is loaded);
 //   - window: korvela --window in a private Xvfb, keys from xdotool
-//     (budget: under 60 MB); skipped when Xvfb is not installed.
+//     (budget: under 60 MiB); skipped when Xvfb is not installed.
 // The peak is the high-water mark of the program's resident set, read from
 // /proc while it runs.  It prints figures and asserts nothing.
 //
@@ -40,7 +40,7 @@ namespace fs = std::filesystem;
 using pty_bench::Clock;
 using namespace std::chrono_literals;
 
-constexpr double terminal_budget_mb = 10;
+constexpr double terminal_budget_mb = 4;
 constexpr double window_budget_mb = 60;
 
 struct Run {
@@ -50,20 +50,7 @@ struct Run {
     std::string note;
 };
 
-
-// The high-water mark of a running process's resident memory, in MB.  It
-// counts from its exec on, which the rusage of a forked child would not.
-double peak_mb(pid_t pid) {
-    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
-    if (!status) return 0;
-    char line[256];
-    long kib = 0;
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
-    }
-    std::fclose(status);
-    return static_cast<double>(kib) / 1024.0;
-}
+using pty_bench::peak_mb;
 
 // Waits for the child up to `limit`, then kills it; true when it ended by
 // itself.  Its memory is looked at until it has gone.
@@ -126,7 +113,8 @@ Run terminal_run(const std::string& korvela) {
         std::this_thread::sleep_for(50ms);
     }
     // Its memory is looked at until it has gone (a zombie reads 0).
-    const auto status = child.wait_exit(went_through ? 10 : 1, [&] { run.peak_mb = std::max(run.peak_mb, peak_mb(child.pid())); });
+    const auto status =
+        child.wait_exit(went_through ? 10 : 1, [&] { run.peak_mb = std::max(run.peak_mb, peak_mb(child.pid())); });
     run.finished = went_through && status && WIFEXITED(*status);
     run.exit_status = status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
     if (went_through && !status) run.note = "the program did not end after \"1\"";
@@ -263,7 +251,7 @@ void report(const char* what, const Run& run, double budget_mb) {
         std::printf("%-9s peak resident memory: not measured (%s)\n", what, run.note.c_str());
         return;
     }
-    std::printf("%-9s peak resident memory: %6.1f MB (budget: under %.0f MB) %s%s%s\n", what, run.peak_mb, budget_mb,
+    std::printf("%-9s peak resident memory: %6.1f MiB (budget: under %.0f MiB) %s%s%s\n", what, run.peak_mb, budget_mb,
                 run.peak_mb < budget_mb ? "within budget" : "OVER BUDGET",
                 run.finished ? "" : ", the lesson did not go through",
                 run.note.empty() ? "" : ("; " + run.note).c_str());

@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -25,10 +26,25 @@ namespace pty_bench {
 
 using Clock = std::chrono::steady_clock;
 
+// The high-water mark of a running process's resident memory, in MiB.  It
+// counts from its exec on, which the rusage of a forked child would not.
+inline double peak_mb(pid_t pid) {
+    std::FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status) return 0;
+    char line[256];
+    long kib = 0;
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1) break;
+    }
+    std::fclose(status);
+    return static_cast<double>(kib) / 1024.0;
+}
+
 inline double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Just enough of a terminal to read back what the program shows: cursor
-// addresses, erase, and characters; attributes and modes are skipped.
+// addresses and steps, erasing, repeating, and characters; attributes and
+// modes are skipped.
 class Grid {
 public:
     void feed(std::string_view bytes) {
@@ -37,29 +53,18 @@ public:
         while (i < pending_.size()) {
             const auto b = static_cast<unsigned char>(pending_[i]);
             if (b == 0x1b) {
-                const std::size_t end = pending_.find_first_of("ABCDEFGHJKSTfhlmnr", i + 2);
-                if (end == std::string::npos) break;  // the rest comes in the next read
-                const std::string sequence = pending_.substr(i + 2, end - i - 2);
-                if (pending_[end] == 'H') {
-                    int row = 1;
-                    int column = 1;
-                    std::sscanf(sequence.c_str(), "%d;%d", &row, &column);
-                    row_ = row - 1;
-                    column_ = column - 1;
-                } else if (pending_[end] == 'J') {
-                    for (auto& line : cells_) line.assign(columns, " ");
-                }
-                i = end + 1;
+                const std::size_t used = escape(i);
+                if (used == 0) break;  // the rest comes in the next read
+                i += used;
             } else if (b < 0x20) {
+                if (b == '\r') column_ = 0;
+                if (b == '\n') ++row_;
+                if (b == '\b' && column_ > 0) --column_;
                 ++i;
             } else {
                 const std::size_t length = b < 0x80 ? 1 : b < 0xe0 ? 2 : b < 0xf0 ? 3 : 4;
                 if (i + length > pending_.size()) break;
-                if (row_ >= 0 && row_ < rows && column_ >= 0 && column_ < columns) {
-                    cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)] =
-                        pending_.substr(i, length);
-                }
-                ++column_;
+                put(pending_.substr(i, length));
                 i += length;
             }
         }
@@ -75,12 +80,85 @@ public:
         return false;
     }
 
+    // Cells that hold something other than a blank.
+    std::size_t non_blank() const {
+        std::size_t n = 0;
+        for (const auto& line : cells_) {
+            for (const std::string& cell : line) n += cell != " ";
+        }
+        return n;
+    }
+
 private:
     static constexpr int columns = 200;
     static constexpr int rows = 60;
+
+    void put(const std::string& cell) {
+        if (row_ >= 0 && row_ < rows && column_ >= 0 && column_ < columns) {
+            cells_[static_cast<std::size_t>(row_)][static_cast<std::size_t>(column_)] = cell;
+        }
+        last_ = cell;
+        ++column_;
+    }
+
+    void erase(int row, int from, int to) {
+        if (row < 0 || row >= rows) return;
+        for (int c = std::max(from, 0); c < std::min(to, columns); ++c)
+            cells_[static_cast<std::size_t>(row)][static_cast<std::size_t>(c)] = " ";
+    }
+
+    // The escape sequence at i: its length, 0 while it is not complete.
+    std::size_t escape(std::size_t i) {
+        if (i + 1 >= pending_.size()) return 0;
+        if (pending_[i + 1] != '[') {
+            // ESC, intermediates, a final byte: charset choices and the like.
+            std::size_t end = i + 1;
+            while (end < pending_.size() && pending_[end] >= 0x20 && pending_[end] <= 0x2f) ++end;
+            return end < pending_.size() ? end + 1 - i : 0;
+        }
+        std::size_t end = i + 2;
+        while (end < pending_.size() && pending_[end] >= 0x20 && pending_[end] <= 0x3f) ++end;
+        if (end >= pending_.size()) return 0;
+        std::vector<int> numbers{0};
+        for (std::size_t p = i + 2; p < end; ++p) {
+            if (pending_[p] == ';') {
+                numbers.push_back(0);
+            } else if (pending_[p] >= '0' && pending_[p] <= '9') {
+                numbers.back() = numbers.back() * 10 + (pending_[p] - '0');
+            }
+        }
+        const int n = std::max(numbers[0], 1);
+        switch (pending_[end]) {
+            case 'H':
+            case 'f':
+                row_ = n - 1;
+                column_ = (numbers.size() > 1 ? std::max(numbers[1], 1) : 1) - 1;
+                break;
+            case 'A': row_ -= n; break;
+            case 'B': row_ += n; break;
+            case 'C': column_ += n; break;
+            case 'D': column_ -= n; break;
+            case 'G': column_ = n - 1; break;
+            case 'd': row_ = n - 1; break;
+            case 'X': erase(row_, column_, column_ + n); break;
+            case 'K': erase(row_, numbers[0] == 0 ? column_ : 0, numbers[0] == 1 ? column_ + 1 : columns); break;
+            case 'J':
+                if (numbers[0] == 2) {
+                    for (int r = 0; r < rows; ++r) erase(r, 0, columns);
+                }
+                break;
+            case 'b':
+                for (int k = 0; k < n; ++k) put(last_);
+                break;
+            default: break;
+        }
+        return end + 1 - i;
+    }
+
     std::vector<std::vector<std::string>> cells_ =
         std::vector<std::vector<std::string>>(rows, std::vector<std::string>(columns, " "));
     std::string pending_;
+    std::string last_ = " ";
     int row_ = 0;
     int column_ = 0;
 };
@@ -88,11 +166,17 @@ private:
 // The program on the far side of a pseudo-terminal.
 class Child {
 public:
-    Child(const std::string& program, const std::string& directory, int columns, int rows) {
+    // korvela --terminal, as a user starts it in an xterm.
+    Child(const std::string& program, const std::string& directory, int columns, int rows)
+        : Child(std::vector<std::string>{program, "--terminal"}, directory, columns, rows, "xterm-256color") {}
+
+    Child(const std::vector<std::string>& argv, const std::string& directory, int columns, int rows,
+          const std::string& term) {
         master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) fail("posix_openpt");
         const std::string slave_name = ::ptsname(master_);
         resize(columns, rows);
+        started_ = Clock::now();
         pid_ = ::fork();
         if (pid_ < 0) fail("fork");
         if (pid_ == 0) {
@@ -105,10 +189,13 @@ public:
             ::close(master_);
             if (::chdir(directory.c_str()) != 0) _exit(126);
             ::setenv("LANG", "C.UTF-8", 1);
-            ::setenv("TERM", "xterm-256color", 1);
+            ::setenv("TERM", term.c_str(), 1);
             ::unsetenv("DISPLAY");
             ::unsetenv("WAYLAND_DISPLAY");
-            ::execl(program.c_str(), program.c_str(), "--terminal", static_cast<char*>(nullptr));
+            std::vector<char*> args;
+            for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            ::execvp(args[0], args.data());
             _exit(127);
         }
     }
@@ -158,8 +245,7 @@ public:
 
     // Reads until the program has been quiet for quiet_ms.
     void settle(int quiet_ms) {
-        while (read_some(quiet_ms)) {
-        }
+        while (read_some(quiet_ms)) {}
     }
 
     // Sends a key and reads its frame: the time from the key to the last
@@ -173,8 +259,7 @@ public:
         const auto sent = Clock::now();
         send(key);
         if (!read_some(2000)) return std::nullopt;
-        while (read_some(3)) {
-        }
+        while (read_some(3)) {}
         return Frame{milliseconds(last_read_ - sent), output_.size() - from};
     }
 
@@ -186,6 +271,17 @@ public:
     }
 
     std::size_t received() const { return output_.size(); }
+    std::size_t non_blank() const { return grid_.non_blank(); }
+
+    // The time from the start to the last byte of the first frame: the
+    // first output, read until the program has been quiet for quiet_ms.
+    std::optional<double> first_frame_ms(int quiet_ms, double seconds) {
+        const auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
+        while (output_.empty() && Clock::now() < deadline) read_some(50);
+        if (output_.empty()) return std::nullopt;
+        settle(quiet_ms);
+        return milliseconds(last_read_ - started_);
+    }
     pid_t pid() const { return pid_; }
 
     // Reads until the program has gone (the pseudo-terminal hangs up) or the
@@ -216,6 +312,7 @@ private:
     std::string output_;
     Grid grid_;
     Clock::time_point last_read_{};
+    Clock::time_point started_{};
 };
 
 }  // namespace pty_bench

@@ -1,6 +1,10 @@
 // Figures for the terminal back-end, measured on the real program in a
 // pseudo-terminal: CPU used while idle, the time from a key to its frame,
-// and the bytes a frame takes.  It prints figures and asserts nothing.
+// the bytes a frame takes; then, side by side in the same run, the same
+// figures for dialog's and whiptail's menus (when they are installed):
+// bytes for one step of the highlight, start-up to the first complete
+// frame, --version alone, peak resident memory.  It prints figures and
+// budgets and asserts nothing.
 //
 // usage: terminal_bench [path/to/korvela]   (default: korvela beside this
 // program or in the directory above it)
@@ -53,6 +57,186 @@ std::string find_program(int argc, char** argv) {
     return (here / "korvela").string();
 }
 
+constexpr std::size_t step_budget = 100;
+
+std::optional<std::size_t> bar_step_;  // korvela's, under xterm-256color, for the comparison
+
+// One step of the highlight bar and a full redraw of the exercise screen,
+// under the given TERM.
+std::optional<std::size_t> bar_steps(const std::string& program, const std::string& directory, const char* term) {
+    Child child({program, "--terminal"}, directory, 80, 25, term);
+    const auto step_to = [&](std::string_view keys, std::string_view text) {
+        child.send(keys);
+        const bool shown = child.wait_for(text, 10);
+        child.settle(300);
+        return shown;
+    };
+    const bool exercise = child.wait_for("PRESS S TO START", 10) && step_to("S", "WRITE YOUR LOGIN NAME") &&
+                          step_to("ANNA\r", "WRITE YOUR SECTION") && step_to("OPB\r", "PRESS Z TO CONTINUE.") &&
+                          step_to("Z", "INPUT THE NUMBER OF THE TEXT") && step_to("1\r", "RETURN=CHOOSE");
+    if (!exercise) {
+        std::printf("TERM=%s: the exercise screen did not appear\n", term);
+        return std::nullopt;
+    }
+    std::vector<std::size_t> step_bytes;
+    for (const char* key : {"A", "A", "A", "Q", "Q", "Q", "A", "Q"}) {
+        const auto frame = child.key_to_frame(key);
+        child.settle(100);
+        if (frame) step_bytes.push_back(frame->bytes);
+    }
+    const std::size_t from = child.received();
+    child.resize(100, 30);  // a new size repaints every cell
+    child.settle(300);
+    const std::size_t full = child.received() - from;
+    if (step_bytes.empty()) {
+        std::printf("TERM=%s: no frame came back for the bar's steps\n", term);
+        return std::nullopt;
+    }
+    const std::size_t step = median(step_bytes);
+    const std::size_t largest = *std::max_element(step_bytes.begin(), step_bytes.end());
+    std::printf(
+        "TERM=%s: one step of the highlight bar: %zu bytes (median of %zu, largest %zu; budget: at most %zu) %s\n",
+        term, step, step_bytes.size(), largest, step_budget, largest <= step_budget ? "within budget" : "OVER BUDGET");
+    // Each non-blank cell needs its character, and a row of them an address.
+    const std::size_t cells = child.non_blank();
+    std::printf("TERM=%s: full redraw of the exercise screen (a resize to 100x30): %zu bytes for %zu non-blank cells\n",
+                term, full, cells);
+    return step;
+}
+
+// ---- side by side ------------------------------------------------------------
+
+bool on_path(const char* name) {
+    const char* path = std::getenv("PATH");
+    for (std::string_view rest = path ? path : ""; !rest.empty();) {
+        const std::size_t colon = rest.find(':');
+        if (::access((std::string(rest.substr(0, colon)) + "/" + name).c_str(), X_OK) == 0) return true;
+        if (colon == std::string_view::npos) break;
+        rest.remove_prefix(colon + 1);
+    }
+    return false;
+}
+
+struct Contender {
+    std::string name;
+    std::vector<std::string> start;    // the first frame of a screen with a highlight that steps
+    std::string step_key;              // the key that steps it
+    std::vector<std::string> version;  // --version alone
+};
+
+// A menu of ten items, as long as the exercise's list of lines.
+std::vector<std::string> menu(const std::string& program) {
+    std::vector<std::string> argv{program, "--menu", "Choose a line", "20", "60", "10"};
+    const char* items[] = {"DOCTOR", "MISS", "PICTURE", "STAND", "CLASS", "CLOSE", "MRS.", "DR.", "STUDENT", "PLEASE"};
+    for (int i = 0; i < 10; ++i) {
+        argv.push_back(std::to_string(i + 1));
+        argv.push_back(items[i]);
+    }
+    return argv;
+}
+
+double run_to_end_ms(const std::vector<std::string>& argv) {
+    const auto started = Clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd) ::dup2(null, fd);
+        std::vector<char*> args;
+        for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return milliseconds(Clock::now() - started);
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+struct Figures {
+    std::optional<std::size_t> step_bytes;
+    std::optional<double> first_frame_ms;
+    std::optional<double> version_ms;
+    std::optional<double> peak_mib;
+};
+
+Figures measure_contender(const Contender& c, const std::string& directory) {
+    Figures figures;
+    std::vector<double> starts;
+    std::vector<std::size_t> steps;
+    double peak = 0;
+    for (int run = 0; run < 7; ++run) {
+        Child child(c.start, directory, 80, 25, "xterm-256color");
+        const auto first = child.first_frame_ms(150, 10);
+        if (!first) continue;
+        starts.push_back(*first);
+        peak = std::max(peak, pty_bench::peak_mb(child.pid()));
+        if (run == 0 && !c.step_key.empty()) {
+            for (int i = 0; i < 6; ++i) {
+                const auto frame = child.key_to_frame(c.step_key);
+                child.settle(100);
+                if (frame) steps.push_back(frame->bytes);
+            }
+            peak = std::max(peak, pty_bench::peak_mb(child.pid()));
+        }
+    }
+    if (!starts.empty()) figures.first_frame_ms = median(starts);
+    if (!steps.empty()) figures.step_bytes = median(steps);
+    if (peak > 0) figures.peak_mib = peak;
+    std::vector<double> versions;
+    for (int run = 0; run < 30; ++run) versions.push_back(run_to_end_ms(c.version));
+    figures.version_ms = median(versions);
+    return figures;
+}
+
+void side_by_side(const std::string& program, const std::string& directory) {
+    std::vector<Contender> contenders{{"korvela", {program, "--terminal"}, "", {program, "--version"}}};
+    for (const char* other : {"dialog", "whiptail"}) {
+        if (on_path(other)) {
+            contenders.push_back({other, menu(other), "\x1bOB", {other, "--version"}});  // arrows in keypad mode
+        } else {
+            std::printf("%s is not installed: left out of the comparison\n", other);
+        }
+    }
+    std::vector<Figures> figures;
+    for (const Contender& c : contenders) figures.push_back(measure_contender(c, directory));
+    figures.front().step_bytes = bar_step_;  // the bar's step, measured above
+
+    std::printf(
+        "\nside by side, TERM=xterm-256color, 80x25 (korvela: the title screen and a step of the bar;\n"
+        "dialog and whiptail: a menu of ten items and a step of its highlight):\n");
+    std::printf("%-44s", "figure");
+    for (const Contender& c : contenders) std::printf("%10s", c.name.c_str());
+    std::printf("   budget for korvela\n");
+    const auto row = [&](const char* what, auto value, const char* format, const char* budget) {
+        std::printf("%-44s", what);
+        for (const Figures& f : figures) {
+            const auto v = value(f);
+            if (v) {
+                std::printf(format, *v);
+            } else {
+                std::printf("%10s", "-");
+            }
+        }
+        std::printf("   %s\n", budget);
+    };
+    row(
+        "bytes for one step of the highlight", [](const Figures& f) { return f.step_bytes; }, "%10zu", "at most 100");
+    row(
+        "start-up to the first complete frame, ms", [](const Figures& f) { return f.first_frame_ms; }, "%10.2f",
+        "no slower than dialog");
+    row(
+        "--version alone, ms", [](const Figures& f) { return f.version_ms; }, "%10.2f", "no slower than dialog");
+    row(
+        "peak resident memory, MiB", [](const Figures& f) { return f.peak_mib; }, "%10.2f", "under 4");
+    std::printf(
+        "(korvela's first frame for the bar step is the exercise screen; see the lines above for both TERMs)\n");
+}
+
 int measure(const std::string& program, const std::string& directory) {
     std::printf("korvela terminal back-end, run in an 80x25 pseudo-terminal: %s\n", program.c_str());
     Child child(program, directory, 80, 25);
@@ -76,9 +260,10 @@ int measure(const std::string& program, const std::string& directory) {
     const double idle_seconds = std::chrono::duration<double>(Clock::now() - idle_start).count();
     if (cpu_before && cpu_after) {
         const double used = *cpu_after - *cpu_before;
-        std::printf("CPU while idle on the title screen for %.1f s: %.2f ms, %.3f%% of one core "
-                    "(budget: under 1%%)\n",
-                    idle_seconds, used * 1000, 100 * used / idle_seconds);
+        std::printf(
+            "CPU while idle on the title screen for %.1f s: %.2f ms, %.3f%% of one core "
+            "(budget: under 1%%)\n",
+            idle_seconds, used * 1000, 100 * used / idle_seconds);
     } else {
         std::printf("CPU while idle: not measured (no CPU clock for the child)\n");
     }
@@ -103,43 +288,15 @@ int measure(const std::string& program, const std::string& directory) {
         latencies.push_back(frame->latency_ms);
         if (i < line_length) typed_bytes.push_back(frame->bytes);
     }
-    std::printf("key to frame over %zu keys (%d letters, then as many Backspaces): p50 %.3f ms, p99 %.3f ms, "
-                "max %.3f ms (budget: p99 under 5 ms)\n",
-                latencies.size(), line_length, percentile(latencies, 0.50), percentile(latencies, 0.99),
-                percentile(latencies, 1.0));
+    std::printf(
+        "key to frame over %zu keys (%d letters, then as many Backspaces): p50 %.3f ms, p99 %.3f ms, "
+        "max %.3f ms (budget: p99 under 5 ms)\n",
+        latencies.size(), line_length, percentile(latencies, 0.50), percentile(latencies, 0.99),
+        percentile(latencies, 1.0));
     std::printf("one typed character in the line entry: %zu bytes (median; the largest, at a line wrap, %zu)\n",
                 median(typed_bytes), *std::max_element(typed_bytes.begin(), typed_bytes.end()));
 
-    // On to the exercise for one step of the highlight bar.
-    const auto step_to = [&](std::string_view keys, std::string_view text) {
-        child.send(keys);
-        const bool shown = child.wait_for(text, 10);
-        child.settle(300);
-        return shown;
-    };
-    const bool exercise = step_to("ANNA\r", "WRITE YOUR SECTION") && step_to("OPB\r", "PRESS Z TO CONTINUE.") &&
-                          step_to("Z", "INPUT THE NUMBER OF THE TEXT") && step_to("1\r", "RETURN=CHOOSE");
-    if (!exercise) {
-        std::printf("highlight bar: not measured (the exercise screen did not appear)\n");
-    } else {
-        std::vector<std::size_t> step_bytes;
-        for (const char* key : {"A", "A", "A", "Q", "Q", "Q"}) {
-            const auto frame = child.key_to_frame(key);
-            child.settle(100);
-            if (frame) step_bytes.push_back(frame->bytes);
-        }
-        const std::size_t from = child.received();
-        child.resize(100, 30);  // a new size repaints every cell
-        child.settle(300);
-        const std::size_t full = child.received() - from;
-        if (step_bytes.empty()) {
-            std::printf("highlight bar: no frame came back for its steps\n");
-        } else {
-            std::printf("one step of the highlight bar (A or Q in the exercise): %zu bytes (median of %zu)\n",
-                        median(step_bytes), step_bytes.size());
-        }
-        std::printf("full redraw of the exercise screen (forced by a resize to 100x30): %zu bytes\n", full);
-    }
+    for (const char* term : {"tmux-256color", "xterm-256color"}) bar_step_ = bar_steps(program, directory, term);
     return 0;
 }
 
@@ -157,7 +314,8 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
-    const int status = measure(program, directory);
+    int status = measure(program, directory);
+    if (status == 0) side_by_side(program, directory);
     std::filesystem::remove_all(directory);
     return status;
 }

@@ -108,7 +108,7 @@ std::optional<double> cpu_seconds(pid_t pid) {
 // ---- a minimal X client ----------------------------------------------------
 
 class XClient {
-   public:
+public:
     bool connect_to(int display) {
         fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_un address{};
@@ -212,7 +212,7 @@ class XClient {
         request({43, 0, 1, 0}, std::nullopt);  // GetInputFocus: a round trip, so both are in
     }
 
-   private:
+private:
     static std::uint16_t u16(const std::vector<std::uint8_t>& b, std::size_t at) {
         return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
     }

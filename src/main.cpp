@@ -11,14 +11,12 @@
 
 #include "app/program.h"
 #include "console/backends/terminal/terminal_backend.h"
+#include "console/backends/window_loader/window_loader.h"
 #include "console/console.h"
 #include "console/folder_storage.h"
 #include "lesson/lesson.h"
 #include "report/report_command.h"
 #include "texts/texts_file.h"
-#ifdef KORVELA_HAVE_WINDOW
-#include "console/backends/window/window_backend.h"
-#endif
 
 namespace {
 
@@ -37,12 +35,6 @@ constexpr const char* usage =
     "                keep score files in DIR (default: $KORVELA_SCORES_DIR,\n"
     "                else the current directory)\n"
     "  --texts FILE  put the teacher's texts in FILE in slots 14 to 20\n";
-
-[[maybe_unused]] bool graphical_display_present() {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
-}
 
 }  // namespace
 
@@ -108,8 +100,9 @@ int main(int argc, char** argv) {
     std::string error;
     std::unique_ptr<korvela::Backend> backend;
 #ifdef KORVELA_HAVE_WINDOW
-    if (choice == Choice::window || (choice == Choice::automatic && graphical_display_present())) {
-        backend = korvela::make_window_backend(fullscreen, error);
+    const korvela::DisplayTarget display = korvela::display_target();
+    if (choice == Choice::window || (choice == Choice::automatic && display.graphical())) {
+        backend = korvela::load_window_backend(display, fullscreen, error);
         if (!backend && choice == Choice::window) {
             std::fprintf(stderr, "korvela: %s\n", error.c_str());
             return 1;

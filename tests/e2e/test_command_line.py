@@ -5,6 +5,7 @@ usage: test_command_line.py path/to/korvela
 
 import os
 import pwd
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -15,11 +16,19 @@ KORVELA = os.path.abspath(sys.argv[1])
 EXAMPLE_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "week-texts.txt")
 
 
-def run(*args, env_changes=None, cwd=None, as_user=None):
-    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY", "KORVELA_SCORES_DIR")}
+def run(*args, env_changes=None, cwd=None, as_user=None, program=None, wrapper=()):
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "KORVELA_SCORES_DIR")}
     env.update(env_changes or {})
-    return subprocess.run([KORVELA, *args], env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                          timeout=30, cwd=cwd, user=as_user)
+    return subprocess.run([*wrapper, program or KORVELA, *args], env=env, stdin=subprocess.DEVNULL,
+                          capture_output=True, text=True, timeout=30, cwd=cwd, user=as_user)
+
+
+def expect_one_line(done, *words):
+    expect(done.returncode == 1, f"ended with {done.returncode}: {done.stderr!r}")
+    expect(done.stderr.startswith("korvela: ") and done.stderr.count("\n") == 1, f"said {done.stderr!r}")
+    for word in words:
+        expect(word in done.stderr, f"said {done.stderr!r}, without {word!r}")
 
 
 def normal_user():
@@ -100,6 +109,57 @@ def test_a_faulty_texts_file_is_reported_before_anything_starts():
 def test_a_good_texts_file_goes_on_to_look_for_a_terminal():
     done = run("--texts", EXAMPLE_TEXTS)
     expect(done.returncode == 1 and "terminal" in done.stderr, f"ended with {done!r}")
+
+
+def unused_display():
+    number = 169
+    while os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
+        number += 1
+    return ":%d" % number
+
+
+def test_a_display_that_is_set_but_does_not_answer_is_named():
+    display = unused_display()
+    done = run("--window", env_changes={"DISPLAY": display})
+    expect_one_line(done, "DISPLAY=" + display)
+    expect("not set" not in done.stderr, f"said {done.stderr!r}")
+
+
+def test_window_without_the_window_module_says_so_in_one_line():
+    with tempfile.TemporaryDirectory() as alone:
+        program = shutil.copy(KORVELA, alone)
+        done = run("--window", env_changes={"DISPLAY": unused_display()}, program=program)
+        expect_one_line(done, "window module", os.path.join(alone, "korvela-window.so"))
+
+    # Installed: the program in its folder, the module in the library folder
+    # the message names second.
+    with tempfile.TemporaryDirectory() as prefix:
+        os.mkdir(os.path.join(prefix, "bin"))
+        program = shutil.copy(KORVELA, os.path.join(prefix, "bin"))
+        done = run("--window", env_changes={"DISPLAY": unused_display()}, program=program)
+        installed = done.stderr.rstrip(")\n").rsplit(" nor ", 1)[-1]
+        expect(installed.startswith(prefix + "/") and installed.endswith("/korvela/korvela-window.so"),
+               f"the installed place is {installed!r}")
+        os.makedirs(os.path.dirname(installed))
+        shutil.copy(os.path.join(os.path.dirname(KORVELA), "korvela-window.so"), installed)
+        done = run("--window", env_changes={"DISPLAY": unused_display()}, program=program)
+        expect_one_line(done, "cannot open a window on DISPLAY=")
+
+
+def test_window_without_the_sdl2_runtime_says_so_in_one_line():
+    # The library is made unreadable in a private mount namespace, as if it
+    # were missing; where such namespaces are not allowed there is nothing to try.
+    library = next((path for path in ("/usr/lib/x86_64-linux-gnu/libSDL2-2.0.so.0", "/usr/lib/libSDL2-2.0.so.0")
+                    if os.path.exists(path)), None)
+    module = os.path.join(os.path.dirname(KORVELA), "korvela-window.so")
+    probe = subprocess.run(["unshare", "-rm", "true"], capture_output=True) if shutil.which("unshare") else None
+    if library is None or not os.path.exists(module) or probe is None or probe.returncode != 0:
+        print("  (skipped: no SDL2 library, no window module or no private mount namespace here)")
+        return
+    script = 'mount --bind /dev/null "$1" && shift && exec "$@"'
+    done = run("--window", env_changes={"DISPLAY": unused_display()},
+               wrapper=("unshare", "-rm", "sh", "-c", script, "sh", library))
+    expect_one_line(done, "cannot load the window module", "libSDL2")
 
 
 if __name__ == "__main__":

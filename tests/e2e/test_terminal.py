@@ -18,12 +18,11 @@ import traceback
 
 KORVELA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
-ENV.pop("TMUX", None)
+for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY"):
+    ENV.pop(name, None)
 TIMEOUT = 20.0  # generous: CI may have two cores busy with other tests
 
-BOX_TOP = "\u250c" + "\u2594" * 24 + "\u258f"  # columns 26..51 of row 4
-BOX_SIDE = "\u258f"
-BOX_BOTTOM = "\u2594" * 25  # columns 26..50 of row 9
+BOX_SIDE = "\u258f"  # columns 26 and 51 of rows 4..8; the top and bottom edges underline rows 3 and 8
 
 
 class Failure(Exception):
@@ -55,7 +54,7 @@ class Terminal:
         return self.tmux("capture-pane", "-p", "-t", "t").split("\n")
 
     def styled_lines(self):
-        return self.tmux("capture-pane", "-p", "-e", "-t", "t").split("\n")
+        return self.tmux("capture-pane", "-p", "-e", "-N", "-t", "t").split("\n")
 
     def show(self, row, column, length):
         """The text of `length` cells from (row, column), both counted from 1."""
@@ -126,10 +125,11 @@ def read_file(directory, name):
     raise Failure("%s was never written" % name)
 
 
-def under_shell(directory, *args):
+def under_shell(directory, *args, program=None, choice="--terminal"):
     """Runs korvela from a shell that notes the terminal's settings before and
     after, and korvela's exit status, then stays so the pane can be read."""
-    command = " ".join(shlex.quote(word) for word in (KORVELA, "--terminal") + args)
+    words = (program or KORVELA,) + ((choice,) if choice else ()) + args
+    command = " ".join(shlex.quote(word) for word in words)
     return "sh -c %s" % shlex.quote(
         "stty -a > before.txt; %s; echo $? > status.txt; stty -a > after.txt; exec sleep 600" % command)
 
@@ -151,14 +151,50 @@ def check_restored(terminal, directory, status):
         raise Failure("the lesson's screen is still shown after korvela ended")
 
 
+def attribute_spans(styled_line):
+    """The columns (from 1) of the underlined and of the reversed cells of a
+    captured line."""
+    spans = {"4": [], "7": []}
+    on = {"4": False, "7": False}
+    column = 1
+    for piece in re.split(r"(\x1b\[[0-9;]*m)", styled_line):
+        if piece.startswith("\x1b["):
+            codes = piece[2:-1].split(";")
+            for code in ("4", "7"):
+                if codes == [""] or "0" in codes or "2" + code in codes:
+                    on[code] = False
+                if code in codes:
+                    on[code] = True
+            continue
+        for _ in piece:
+            for code in ("4", "7"):
+                if on[code]:
+                    spans[code].append(column)
+            column += 1
+    return spans["4"], spans["7"]
+
+
+def underlined_span(styled_line):
+    return attribute_spans(styled_line)[0]
+
+
+def shown_cells(terminal):
+    """What the terminal shows, row by row: the text and the columns
+    underlined and reversed; alike however the bytes that made it ran."""
+    return [(line.ljust(80), attribute_spans(styled))
+            for line, styled in zip(terminal.lines(), terminal.styled_lines())]
+
+
 def check_title_screen(terminal, top=0, left=0):
     terminal.wait_text(top + 5, left + 27, "KORVELA")
     terminal.wait_text(top + 18, left + 20, "PRESS S TO START THE LESSON")
-    terminal.wait_text(top + 4, left + 26, BOX_TOP)
-    for row in range(5, 9):
-        if terminal.show(top + row, left + 26, 1) != BOX_SIDE or terminal.show(top + row, left + 51, 1) != BOX_SIDE:
-            raise Failure("the box's sides are missing on row %d:\n%s" % (row, "\n".join(terminal.lines())))
-    terminal.wait_text(top + 9, left + 26, BOX_BOTTOM)
+    for row in range(4, 9):
+        terminal.wait_text(top + row, left + 26, BOX_SIDE)
+        terminal.wait_text(top + row, left + 51, BOX_SIDE)
+    edges = list(range(left + 26, left + 51))
+    for row in (3, 8):
+        terminal.wait("the box's edge underlining row %d" % row,
+                      lambda: underlined_span(terminal.styled_lines()[top + row - 1]) == edges)
 
 
 def sign_in(terminal):
@@ -253,7 +289,10 @@ def test_a_lesson_from_the_menu_to_the_teachers_menu(directory):
         def underlined(row, word):
             # The bar's bottom edge runs under the line's own row: its text
             # is underlined there.
-            return re.search(r"\x1b\[[0-9;]*4[0-9;]*m" + re.escape(word), terminal.styled_lines()[row - 1])
+            if terminal.show(row, 22, len(word)) != word:
+                return False
+            span = underlined_span(terminal.styled_lines()[row - 1])
+            return all(column in span for column in range(22, 22 + len(word)))
         # Its top edge runs under the row above, so at line 1 rows 2 and 3
         # carry it, and row 4 only once the bar steps down.
         terminal.wait("DOCTOR underlined under the bar", lambda: underlined(3, "DOCTOR"))
@@ -390,6 +429,117 @@ def test_a_failed_save_keeps_the_lesson_and_ending_without_it_says_so(directory)
             raise Failure("no report on the restored screen:\n%s" % "\n".join(terminal.lines()))
     finally:
         terminal.close()
+
+
+# What the window back-end would bring in: none of it may be mapped.
+WINDOW_LIBRARIES = ("korvela-window", "libSDL2", "libX11", "libxcb", "libwayland", "libasound", "libpulse", "libdbus")
+
+
+def test_the_terminal_lesson_maps_no_window_library_and_runs_without_the_window_module(directory):
+    # Started without a choice and without a display, from the build tree
+    # where the window module lies beside the program.
+    terminal = Terminal(80, 25, under_shell(directory, choice=None), directory)
+    try:
+        check_title_screen(terminal)
+        with open("/proc/%d/maps" % korvela_pid(terminal)) as maps:
+            mapped = {line.split()[-1] for line in maps if "/" in line}
+        loaded = sorted(path for path in mapped if any(name in os.path.basename(path) for name in WINDOW_LIBRARIES))
+        if loaded:
+            raise Failure("the terminal lesson maps %s" % ", ".join(loaded))
+        if not any(os.path.basename(path).startswith("libc.so") for path in mapped):
+            raise Failure("the maps do not look like a process's: %s" % sorted(mapped))
+    finally:
+        terminal.close()
+
+    # The program alone, as on a machine without the module or SDL2.
+    alone = os.path.join(directory, "alone")
+    os.mkdir(alone)
+    shutil.copy(KORVELA, alone)
+    program = os.path.join(alone, os.path.basename(KORVELA))
+    terminal = Terminal(80, 25, under_shell(directory, program=program, choice=None), directory)
+    try:
+        sign_in(terminal)
+        terminal.keys("F10")
+        terminal.wait_text(21, 1, "YOUR CHOICE: ? ")
+        terminal.type("1")
+        terminal.keys("Enter")
+        check_restored(terminal, directory, 0)
+    finally:
+        terminal.close()
+
+
+def test_ctrl_l_repaints_a_screen_that_something_else_wrote_over(directory):
+    terminal = Terminal(80, 25, under_shell(directory), directory)
+    try:
+        sign_in(terminal)
+        with open(terminal.value("#{pane_tty}"), "w") as tty:  # another program writing to the terminal
+            tty.write("\x1b[2J\x1b[1;1Hsomething else was here")
+        terminal.wait_text(1, 1, "something else was here")
+        terminal.keys("C-l")
+        terminal.wait_text(21, 1, "PRESS Z TO CONTINUE.")
+        terminal.wait_text(1, 11, "DIRECTIONS")
+        if any("something else" in line for line in terminal.lines()):
+            raise Failure("Ctrl+L left the other program's text:\n%s" % "\n".join(terminal.lines()))
+        terminal.type("Z")  # and the lesson goes on as before
+        terminal.wait_text(1, 21, "MENU OF TEXTS")
+    finally:
+        terminal.close()
+
+
+def test_a_terminal_that_cannot_place_its_cursor_is_refused_in_one_line(directory):
+    command = "sh -c %s" % shlex.quote("TERM=dumb %s --terminal 2> error.txt; echo $? > status.txt; exec sleep 600"
+                                       % shlex.quote(KORVELA))
+    terminal = Terminal(80, 25, command, directory)
+    try:
+        if read_file(directory, "status.txt").strip() != "1":
+            raise Failure("TERM=dumb ended with %s" % read_file(directory, "status.txt").strip())
+        error = read_file(directory, "error.txt")
+        if error.count("\n") != 1 or not error.startswith("korvela: ") or "TERM=dumb" not in error:
+            raise Failure("TERM=dumb said %r" % error)
+        if terminal.value("#{alternate_on}") != "0" or any(line.strip() for line in terminal.lines()):
+            raise Failure("TERM=dumb left something on the terminal:\n%s" % "\n".join(terminal.lines()))
+    finally:
+        terminal.close()
+
+
+def test_many_steps_show_the_same_screen_however_short_the_bytes(directory):
+    """The same lesson under a TERM whose entry offers the short ways of
+    writing (repeat, erase) and one whose entry does not: after many steps
+    and moves the screens are the same, and the same again after Ctrl+L
+    has painted everything anew."""
+    terminals = []
+    try:
+        for term in ("xterm-256color", "tmux-256color"):
+            run = os.path.join(directory, term)
+            os.mkdir(run)
+            command = "sh -c %s" % shlex.quote("TERM=%s %s --terminal; exec sleep 600" % (term, shlex.quote(KORVELA)))
+            terminals.append(Terminal(80, 25, command, run))
+        for terminal in terminals:
+            sign_in(terminal)
+            terminal.type("Z")
+            terminal.wait_text(1, 21, "MENU OF TEXTS")
+            terminal.type("3")
+            terminal.keys("Enter")
+            terminal.wait_text(22, 1, "Q=UP          A=DOWN      RETURN=CHOOSE")
+        # Walks, choices and moves, each waited for on both screens.
+        keys = ["A"] * 9 + ["Q"] * 4 + ["Enter", "A", "A", "Q", "A", "Enter"] + ["Q", "A"] * 6
+        for number, key in enumerate(keys):
+            for terminal in terminals:
+                terminal.keys(key) if key == "Enter" else terminal.type(key)
+            if key == "Enter":
+                for terminal in terminals:
+                    terminal.wait("the prompt after Enter", lambda: "RETURN=" in terminal.show(22, 1, 60))
+            first = terminals[0]
+            first.wait("both screens alike after key %d" % (number + 1),
+                       lambda: shown_cells(first) == shown_cells(terminals[1]))
+        before = shown_cells(terminals[0])
+        terminals[0].keys("C-l")
+        time.sleep(0.5)  # the repaint, and anything it sent late
+        if shown_cells(terminals[0]) != before:
+            raise Failure("Ctrl+L changed the screen:\n%s" % "\n".join(terminals[0].lines()))
+    finally:
+        for terminal in terminals:
+            terminal.close()
 
 
 def test_grid_is_centred_in_100x30_and_follows_a_resize(directory):

@@ -224,5 +224,18 @@ TEST(KeyDecoder, SettlesHeldBytesAfterTheGap) {
     for (const Case& c : cases) EXPECT_EQ(decode(c.bytes), c.events) << c.what;
 }
 
+TEST(KeyDecoder, CtrlLAsksForARedrawAndIsNoKey) {
+    KeyDecoder decoder;
+    EXPECT_FALSE(decoder.take_redraw_request());
+    EXPECT_EQ(describe(decoder.feed("A\x0c"
+                                    "B",
+                                    t0)),
+              (std::vector<std::string>{ch('A'), ch('B')}));
+    EXPECT_TRUE(decoder.take_redraw_request());
+    EXPECT_FALSE(decoder.take_redraw_request());  // once per press
+    EXPECT_EQ(describe(decoder.feed("\x1b[21~", t0)), (std::vector<std::string>{"stop"}));
+    EXPECT_FALSE(decoder.take_redraw_request());
+}
+
 }  // namespace
 }  // namespace korvela

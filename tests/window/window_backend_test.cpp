@@ -62,7 +62,7 @@ void push_type(Uint32 type) {
 }
 
 class WindowBackendTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override { open("dummy"); }
     void TearDown() override {
         if (backend) backend->restore_display();
@@ -73,7 +73,7 @@ class WindowBackendTest : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", audio_driver, 1);
         std::string error;
-        backend = make_window_backend(false, error);
+        backend = make_window_backend(display_target(nullptr, nullptr, std::getenv("SDL_VIDEODRIVER")), false, error);
         ASSERT_NE(backend, nullptr) << error;
     }
 
@@ -244,7 +244,8 @@ TEST_F(WindowBackendTest, WithNoSoundDeviceTheBellIsSilentAndNothingFails) {
 TEST(WindowBackendFactory, GivesAOneLineReasonWhenNoWindowCanBeOpened) {
     setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
     std::string error;
-    EXPECT_EQ(make_window_backend(false, error), nullptr);
+    EXPECT_EQ(make_window_backend(display_target(nullptr, nullptr, std::getenv("SDL_VIDEODRIVER")), false, error),
+              nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos);
 }

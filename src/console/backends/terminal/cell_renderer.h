@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "console/backends/terminal/glyph_set.h"
 #include "console/screen.h"
 
 // What the terminal shows for a screen: one character and its attributes
@@ -26,11 +27,11 @@ inline const TerminalCell& cell_at(const CellFrame& frame, int row, int column) 
 }
 
 // The text exactly as the screen holds it, with the drawn lines shown in
-// the cells they cross: underlined text where a line runs along the bottom
-// of a cell, block and box-drawing characters in blank cells.  The line
-// entry's cursor mark shows in reverse video.  With utf8 false every
+// the cells they cross: underlined cells where a line runs along the bottom
+// of a cell, block or box-drawing characters in blank cells.  The line
+// entry's cursor mark shows in reverse video.  With the ascii set every
 // character sent is ASCII.
-CellFrame render_cells(const Screen& screen, bool utf8 = true);
+CellFrame render_cells(const Screen& screen, GlyphSet glyphs = GlyphSet::blocks);
 
 // How a character of a text shows: never as a control character, and
 // never as one that could take other than one column.

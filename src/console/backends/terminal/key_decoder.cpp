@@ -1,5 +1,7 @@
 #include "console/backends/terminal/key_decoder.h"
 
+#include <utility>
+
 #include "console/backends/terminal/key_sequences.h"
 
 namespace korvela {
@@ -25,8 +27,10 @@ bool is_continuation(unsigned char b) { return (b & 0xc0) == 0x80; }
 // bytes[0] is at least 0x80.
 Step decode_utf8(std::string_view bytes) {
     const auto lead = static_cast<unsigned char>(bytes[0]);
-    const std::size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3
-                             : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                               : lead >= 0xe0 && lead <= 0xef ? 3
+                               : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                              : 0;
     if (length == 0) return {1, std::nullopt};
     char32_t value = lead & (length == 2 ? 0x1fu : length == 3 ? 0x0fu : 0x07u);
     for (std::size_t i = 1; i < length; ++i) {
@@ -76,7 +80,7 @@ Step decode_sequence(std::string_view bytes, std::string_view introducer) {
     if (!rxvt_final) {
         while (i < bytes.size() && is_intermediate_byte(bytes[i])) ++i;
     }
-    if (i >= bytes.size()) return {};  // more to come, or the quiet gap ends it
+    if (i >= bytes.size()) return {};                                       // more to come, or the quiet gap ends it
     if (!rxvt_final && !is_final_byte(bytes[i])) return {i, std::nullopt};  // cut off by another byte
     const std::size_t length = i + 1;
     if (parameters_end != i) return {length, std::nullopt};  // intermediates: not a key
@@ -112,7 +116,7 @@ Step decode_escape(std::string_view bytes) {
         if (inner.length == 0) return {};
         return {inner.length + 1, inner.event};
     }
-    if (static_cast<unsigned char>(next) < 0x20) return {1, esc_key};  // Esc, then a control key
+    if (static_cast<unsigned char>(next) < 0x20) return {1, esc_key};       // Esc, then a control key
     if (static_cast<unsigned char>(next) < 0x80) return {2, std::nullopt};  // Alt+key: not a character
     const Step inner = decode_utf8(bytes.substr(1));
     if (inner.length == 0) return {};
@@ -155,6 +159,8 @@ std::vector<InputEvent> KeyDecoder::elapse(MonotonicClock::time_point now) {
     return out;
 }
 
+bool KeyDecoder::take_redraw_request() { return std::exchange(redraw_asked_, false); }
+
 std::optional<MonotonicClock::time_point> KeyDecoder::deadline() const {
     if (held_.empty()) return std::nullopt;
     return last_byte_ + quiet_gap;
@@ -167,6 +173,7 @@ void KeyDecoder::decode_complete(std::vector<InputEvent>& out) {
         const Step step = decode_at(view.substr(pos));
         if (step.length == 0) break;
         if (step.event) out.push_back(*step.event);
+        if (step.length == 1 && view[pos] == redraw_key) redraw_asked_ = true;
         pos += step.length;
     }
     held_.erase(0, pos);

@@ -35,11 +35,18 @@ public:
     // When elapse() next has something to settle; nothing when no byte is held.
     std::optional<MonotonicClock::time_point> deadline() const;
 
+    // Whether Ctrl+L came since the last call: as in other terminal
+    // programs, it asks for the whole screen again, after something else
+    // wrote over it.  It is no key for the lesson.
+    static constexpr char redraw_key = 0x0c;
+    bool take_redraw_request();
+
 private:
     void decode_complete(std::vector<InputEvent>& out);
     void settle(std::vector<InputEvent>& out);
 
     std::string held_;
+    bool redraw_asked_ = false;
     MonotonicClock::time_point last_byte_{};
 };
 

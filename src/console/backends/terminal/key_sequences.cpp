@@ -79,7 +79,7 @@ constexpr std::array table{
     Entry{{"O", 1, 'Q'}, key(scan::f1 + 1)},
     Entry{{"O", 1, 'R'}, key(scan::f1 + 2)},
     Entry{{"O", 1, 'S'}, key(scan::f1 + 3)},
-    Entry{{"O", 1, 'M'}, enter},  // the keypad's Enter
+    Entry{{"O", 1, 'M'}, enter},          // the keypad's Enter
     Entry{{"O", 1, 'a'}, key(scan::up)},  // rxvt's Ctrl+arrows
     Entry{{"O", 1, 'b'}, key(scan::down)},
     Entry{{"O", 1, 'c'}, key(scan::right)},

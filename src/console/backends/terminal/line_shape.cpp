@@ -48,25 +48,44 @@ constexpr std::array<char32_t, 16> box_joints{
     U'\u2502', U'\u2514', U'\u2518', U'\u2534', U'\u2502', U'\u251C', U'\u2524', U'\u253C',
 };
 
-char32_t unicode_line_character(const Glyph& g) {
-    int total = 0;
-    for (int y = 0; y < size; ++y) total += row_count(g, y);
-    if (total < 3) return U' ';  // the end pixel of a line that runs on in the next cell
+// The longest row and column, and whether they are long enough to be lines.
+struct LongestStrokes {
+    int row = 0;
+    int column = 0;
+    bool horizontal = false;
+    bool vertical = false;
+    bool area = false;
+    bool faint = false;  // too few pixels to show
+};
 
-    int best_row = 0;
-    int best_column = 0;
+LongestStrokes longest_strokes(const Glyph& g) {
+    LongestStrokes s;
+    int total = 0;
     int long_rows = 0;
     int long_columns = 0;
     for (int i = 0; i < size; ++i) {
-        if (row_count(g, i) > row_count(g, best_row)) best_row = i;
-        if (column_count(g, i) > column_count(g, best_column)) best_column = i;
+        total += row_count(g, i);
+        if (row_count(g, i) > row_count(g, s.row)) s.row = i;
+        if (column_count(g, i) > column_count(g, s.column)) s.column = i;
         long_rows += row_count(g, i) >= stroke_length;
         long_columns += column_count(g, i) >= stroke_length;
     }
-    if (long_rows > 2 || long_columns > 2) return quadrant_character(g, 8);  // an area, not a line
+    s.faint = total < 3;  // the end pixel of a line that runs on in the next cell
+    s.area = long_rows > 2 || long_columns > 2;
+    s.horizontal = row_count(g, s.row) >= stroke_length;
+    s.vertical = column_count(g, s.column) >= stroke_length;
+    return s;
+}
 
-    const bool horizontal = row_count(g, best_row) >= stroke_length;
-    const bool vertical = column_count(g, best_column) >= stroke_length;
+char32_t unicode_line_character(const Glyph& g) {
+    const LongestStrokes s = longest_strokes(g);
+    if (s.faint) return U' ';
+    if (s.area) return quadrant_character(g, 8);  // an area, not a line
+
+    const bool horizontal = s.horizontal;
+    const bool vertical = s.vertical;
+    const int best_row = s.row;
+    const int best_column = s.column;
     if (!horizontal && !vertical) return quadrant_character(g, 4);
     // A line along a cell's edge shows as the one-eighth block on that edge.
     if (!vertical) return best_row <= 2 ? U'\u2594' : best_row <= 4 ? U'\u2500' : U'\u2581';
@@ -85,25 +104,16 @@ char32_t unicode_line_character(const Glyph& g) {
     return box_joints[static_cast<std::size_t>(arms)];
 }
 
-char32_t ascii_stand_in(char32_t ch) {
-    switch (ch) {
-        case U' ': return U' ';
-        case U'\u2581': return U'_';
-        case U'\u2594':
-        case U'\u2500': return U'-';
-        case U'\u258F':
-        case U'\u2595':
-        case U'\u2502': return U'|';
-        default: break;
-    }
-    return ch >= 0x2500 && ch <= 0x257f ? U'+' : U'#';
-}
-
 }  // namespace
 
-char32_t line_character(const Glyph& drawn, bool utf8) {
-    const char32_t ch = unicode_line_character(drawn);
-    return utf8 ? ch : ascii_stand_in(ch);
+char32_t line_character(const Glyph& drawn) { return unicode_line_character(drawn); }
+
+Strokes line_strokes(const Glyph& drawn) {
+    const LongestStrokes s = longest_strokes(drawn);
+    if (s.faint || s.area) return {};
+    return {s.horizontal ? s.row : -1, s.vertical ? s.column : -1};
 }
+
+char32_t joint_character(int arms) { return box_joints[static_cast<std::size_t>(arms & 15)]; }
 
 }  // namespace korvela

@@ -6,13 +6,16 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "console/backends/terminal/cell_renderer.h"
+#include "console/backends/terminal/glyph_set.h"
 #include "console/backends/terminal/key_decoder.h"
 #include "console/backends/terminal/size_notice.h"
+#include "console/backends/terminal/terminal_abilities.h"
 #include "console/backends/terminal/terminal_charset.h"
 #include "console/backends/terminal/terminal_session.h"
 #include "console/backends/terminal/terminal_writer.h"
@@ -50,11 +53,11 @@ timespec as_timespec(MonotonicClock::duration d) {
 
 class TerminalBackend final : public Backend {
 public:
-    TerminalBackend(std::unique_ptr<TerminalSession> session, bool utf8)
-        : session_(std::move(session)), utf8_(utf8) {}
+    TerminalBackend(std::unique_ptr<TerminalSession> session, GlyphSet glyphs, TerminalAbilities abilities)
+        : session_(std::move(session)), glyphs_(glyphs), writer_(abilities) {}
 
     void present(const Screen& screen) override {
-        cells_ = render_cells(screen, utf8_);
+        cells_ = render_cells(screen, glyphs_);
         have_cells_ = true;
         show();
     }
@@ -80,7 +83,7 @@ private:
     std::vector<InputEvent> read_input();
 
     std::unique_ptr<TerminalSession> session_;
-    bool utf8_;
+    GlyphSet glyphs_;
     TerminalWriter writer_;
     KeyDecoder decoder_;
     CellFrame cells_{};
@@ -109,7 +112,15 @@ void TerminalBackend::show() {
 std::vector<InputEvent> TerminalBackend::read_input() {
     char bytes[4096];
     const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
-    if (n > 0) return decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicClock::now());
+    if (n > 0) {
+        auto events = decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicClock::now());
+        if (decoder_.take_redraw_request()) {
+            writer_.forget();
+            notice_size_.reset();
+            show();
+        }
+        return events;
+    }
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The terminal has gone: ask to leave, and stop listening to it.
         input_closed_ = true;
@@ -173,9 +184,17 @@ std::unique_ptr<Backend> make_terminal_backend(std::string& error) {
         error = "the terminal back-end needs standard input and output to be a terminal";
         return nullptr;
     }
+    const char* term = std::getenv("TERM");
+    const std::string_view name = term ? term : "";
+    const TerminalAbilities abilities = terminal_abilities(name, load_terminfo(name));
+    if (!abilities.addresses_cursor) {
+        error = "this terminal (TERM=" + std::string(name) + ") cannot place its cursor, and the lesson needs that";
+        return nullptr;
+    }
     auto session = TerminalSession::open(error);
     if (!session) return nullptr;
-    return std::make_unique<TerminalBackend>(std::move(session), environment_takes_utf8());
+    return std::make_unique<TerminalBackend>(
+        std::move(session), choose_glyph_set(std::getenv("KORVELA_GLYPHS"), name, environment_takes_utf8()), abilities);
 }
 
 }  // namespace korvela

@@ -24,13 +24,13 @@ termios saved_settings{};
 int resize_notice_fd = -1;
 bool session_open = false;
 
-constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l";     // alternate screen, cursor hidden
+constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l";         // alternate screen, cursor hidden
 constexpr char leave_sequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";  // normal attributes, cursor shown, main screen
 
 constexpr std::array ending_signals{SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 std::array<struct sigaction, ending_signals.size()> previous_actions{};
-struct sigaction previous_resize_action{};
-struct sigaction previous_hangup_action{};
+struct sigaction previous_resize_action {};
+struct sigaction previous_hangup_action {};
 
 // A hang-up ends the lesson, not the program at once: the scores are saved
 // first.  Set by the handler, read by the back-end.
@@ -187,8 +187,7 @@ bool TerminalSession::hung_up() const { return hangup_came.load(); }
 
 void TerminalSession::take_resize_notices() {
     char notices[64];
-    while (::read(resize_read_, notices, sizeof notices) > 0) {
-    }
+    while (::read(resize_read_, notices, sizeof notices) > 0) {}
 }
 
 }  // namespace korvela

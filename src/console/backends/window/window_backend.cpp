@@ -18,7 +18,7 @@ namespace {
 constexpr std::chrono::milliseconds longest_sleep{100};
 
 class WindowBackend final : public Backend {
-   public:
+public:
     explicit WindowBackend(std::unique_ptr<WindowView> view)
         : view_(std::move(view)),
           pacer_(refresh_interval(view_->refresh_hz())),
@@ -70,7 +70,7 @@ class WindowBackend final : public Backend {
         SDL_Quit();
     }
 
-   private:
+private:
     // A held frame goes out once a display refresh has passed since the last.
     void show_if_ready(MonotonicClock::time_point now) {
         if (!(frame_held_ || redraw_wanted_) || !pacer_.ready(now)) return;
@@ -143,31 +143,25 @@ class WindowBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(bool fullscreen, std::string& error) {
-    const auto set = [](const char* name) { return SDL_getenv(name) && *SDL_getenv(name); };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
-        error = "no graphical display to open a window on (DISPLAY is not set)";
-        return nullptr;
-    }
-    // Ctrl+C is ours to report, not SDL's to turn into a quit event.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = std::string("no window: ") + SDL_GetError();
+std::unique_ptr<Backend> make_window_backend(const DisplayTarget& target, bool fullscreen, std::string& error) {
+    const auto refuse = [&](const std::string& reason) {
+        error = "cannot open a window on " + target.description() + ": " + reason;
         std::replace(error.begin(), error.end(), '\n', ' ');
         return nullptr;
+    };
+    // Ctrl+C is ours to report, not SDL's to turn into a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The display named is the one tried, and no other: SDL would otherwise
+    // fall back to drivers that draw nowhere, and a lesson nobody can see is
+    // no lesson.
+    if (target.driver.empty()) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, target.named.starts_with("DISPLAY=") ? "x11" : "wayland");
     }
-    // Without a display SDL can fall back to drivers that draw nowhere; a
-    // lesson nobody can see is no lesson, unless such a driver was asked for.
-    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    if ((driver == "offscreen" || driver == "dummy") && !SDL_getenv("SDL_VIDEODRIVER")) {
-        SDL_Quit();
-        error = "no graphical display to open a window on (DISPLAY is not set)";
-        return nullptr;
-    }
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return refuse(SDL_GetError());
     auto view = WindowView::open(fullscreen, error);
     if (!view) {
         SDL_Quit();
-        return nullptr;
+        return refuse(error);
     }
     SDL_StartTextInput();
     return std::make_unique<WindowBackend>(std::move(view));
