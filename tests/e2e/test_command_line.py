@@ -37,19 +37,25 @@ def normal_user():
 
 
 def test_help_and_version():
-    done = run("--help")
-    expect(done.returncode == 0 and done.stdout.startswith("usage: korvela"), f"--help gave {done!r}")
-    done = run("--version")
-    expect(done.returncode == 0 and done.stdout.startswith("korvela "), f"--version gave {done!r}")
+    for option in ("--help", "-h"):
+        done = run(option)
+        expect(done.returncode == 0 and done.stdout.startswith("Usage: korvela [OPTION]...\n") and not done.stderr,
+               f"{option} gave {done!r}")
+        expect("--scores-in-documents" in done.stdout and "-V, --version" in done.stdout, f"{option} lists too little")
+    for option in ("--version", "-V"):
+        done = run(option)
+        expect(done.returncode == 0 and done.stdout.startswith("korvela ") and not done.stderr, f"{option} gave {done!r}")
+        expect(done.stdout.split("\n")[0].split(" ")[1][0].isdigit(), f"{option} gave no version number")
 
 
-def test_an_unknown_argument_is_refused_with_the_usage():
-    for args in (["--bogus"], ["lesson"], ["--terminal", "-x"]):
+def test_an_unknown_argument_is_refused_with_a_pointer_to_help():
+    for args, first in ((["--bogus"], "unknown option '--bogus'"), (["lesson"], "unexpected argument 'lesson'"),
+                        (["--terminal", "-x"], "unknown option '-x'"), (["--window=no"], "option '--window' takes no value")):
         done = run(*args)
         expect(done.returncode == 2, f"{args} ended with {done.returncode}")
-        first = done.stderr.splitlines()[0]
-        expect(first == f"korvela: unknown argument '{args[-1]}'", f"{args} said {first!r}")
-        expect("usage: korvela" in done.stderr, f"{args} gave no usage")
+        expect(done.stderr == f"korvela: {first}\nTry 'korvela --help' for more information.\n",
+               f"{args} said {done.stderr!r}")
+        expect(done.stdout == "", f"{args} wrote {done.stdout!r} to standard output")
 
 
 def test_no_display_and_no_terminal_says_so():
@@ -101,7 +107,8 @@ def test_a_faulty_texts_file_is_reported_before_anything_starts():
         expect(done.returncode == 2 and done.stderr == f"{missing}:0: cannot be read: No such file or directory\n",
                f"a missing file gave {done!r}")
         done = run("--texts")
-        expect(done.returncode == 2 and done.stderr.startswith("korvela: --texts needs the name of a texts file\n"),
+        expect(done.returncode == 2 and done.stderr == "korvela: option '--texts' needs a FILE\n"
+               "Try 'korvela --help' for more information.\n",
                f"--texts alone gave {done!r}")
         expect(os.listdir(directory) == ["week.txt"], f"left {os.listdir(directory)}")
 
