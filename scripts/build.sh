@@ -33,8 +33,8 @@ targets=()
 [ "$target" = all ] || targets=(--target "$target")
 if ! { cmake -S "$repo" -B "$build" -G Ninja "$@" && cmake --build "$build" -j "$(nproc)" "${targets[@]}"; } \
   >"$log" 2>&1; then
-  # Ninja's progress lines say nothing about what went wrong.
-  grep -v -E '^\[[0-9]+/[0-9]+\] ' "$log" >&2 || true
+  # Ninja's progress lines and CMake's status lines say nothing about what went wrong.
+  grep -v -E '^(\[[0-9]+/[0-9]+\] |-- )' "$log" >&2 || true
   echo "korvela: the build failed; the errors are above (the whole output is in $log)" >&2
   exit 1
 fi
