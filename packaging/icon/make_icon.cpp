@@ -79,10 +79,11 @@ std::string png_of(const Bitmap& design, int scale) {
 // One rectangle per run of lit pixels in a row; crisp at every size.
 std::string svg_of(const Bitmap& design) {
     const std::string n = std::to_string(design.size);
-    std::string svg = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                      "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 " +
-                      n + " " + n + "\" shape-rendering=\"crispEdges\">\n  <rect width=\"" + n + "\" height=\"" + n +
-                      "\" fill=\"#000\"/>\n  <g fill=\"#fff\">\n";
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" viewBox=\"0 0 " +
+        n + " " + n + "\" shape-rendering=\"crispEdges\">\n  <rect width=\"" + n + "\" height=\"" + n +
+        "\" fill=\"#000\"/>\n  <g fill=\"#fff\">\n";
     for (int y = 0; y < design.size; ++y)
         for (int x = 0; x < design.size;) {
             if (!design.at(x, y)) {

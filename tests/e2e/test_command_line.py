@@ -5,12 +5,14 @@ usage: test_command_line.py path/to/korvela
 
 import os
 import pwd
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
 from checks import expect, run_tests
+from test_terminal import Terminal
 
 KORVELA = os.path.abspath(sys.argv[1])
 EXAMPLE_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "week-texts.txt")
@@ -167,6 +169,35 @@ def test_window_without_the_sdl2_runtime_says_so_in_one_line():
     done = run("--window", env_changes={"DISPLAY": unused_display()},
                wrapper=("unshare", "-rm", "sh", "-c", script, "sh", library))
     expect_one_line(done, "cannot load the window module", "libSDL2")
+
+
+def test_scores_in_documents_go_to_the_desktops_documents_folder():
+    """F10 at the title screen, then "1": the score file !.QX1 is saved in
+    "korvela scores" in the documents folder that user-dirs.dirs names."""
+    for dirs, documents in ((None, "Documents"), ('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n', "Dokumente")):
+        with tempfile.TemporaryDirectory(prefix="korvela-home-") as home, \
+                tempfile.TemporaryDirectory(prefix="korvela-cwd-") as cwd:
+            if dirs:
+                os.makedirs(os.path.join(home, ".config"))
+                with open(os.path.join(home, ".config", "user-dirs.dirs"), "w") as file:
+                    file.write(dirs)
+            ended = os.path.join(cwd, "ended")
+            command = (f"env -u XDG_CONFIG_HOME -u KORVELA_SCORES_DIR HOME={shlex.quote(home)} "
+                       f"{shlex.quote(KORVELA)} --terminal --scores-in-documents; echo $? > {ended}")
+            terminal = Terminal(80, 25, command, cwd)
+            try:
+                terminal.wait("the title screen", lambda: any("PRESS S TO START" in line for line in terminal.lines()))
+                terminal.keys("F10")
+                terminal.wait_text(21, 1, "YOUR CHOICE: ? ")
+                terminal.type("1")
+                terminal.keys("Enter")
+                terminal.wait("the end", lambda: os.path.exists(ended) and open(ended).read().strip())
+            finally:
+                terminal.close()
+            saved = os.path.join(home, documents, "korvela scores", "!.QX1")
+            expect(open(ended).read().strip() == "0", f"korvela ended with {open(ended).read().strip()}")
+            expect(os.path.isfile(saved), f"no {saved}; the home holds {list(os.walk(home))}")
+            expect(not os.path.exists(os.path.join(cwd, "!.QX1")), "the score file landed in the current folder")
 
 
 if __name__ == "__main__":
