@@ -33,3 +33,16 @@ def named_tests(namespace):
 def run_tests(namespace):
     """Runs the test_ functions in `namespace` by name; the exit status."""
     return run_checks(named_tests(namespace))
+
+
+def stop_at_the_title_and_leave(terminal, ended):
+    """F10 at the title screen, then "1" at the teacher's menu: the quickest
+    whole run, which saves the score file !.QX1.  `ended` is the file the
+    terminal's command writes the exit status to; returns that status."""
+    terminal.wait("the title screen", lambda: any("PRESS S TO START" in line for line in terminal.lines()))
+    terminal.keys("F10")
+    terminal.wait_text(21, 1, "YOUR CHOICE: ? ")
+    terminal.type("1")
+    terminal.keys("Enter")
+    terminal.wait("the end of the program", lambda: os.path.exists(ended) and open(ended).read().strip())
+    return open(ended).read().strip()

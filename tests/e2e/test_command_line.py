@@ -11,7 +11,7 @@ import subprocess
 import sys
 import tempfile
 
-from checks import expect, run_tests
+from checks import expect, run_tests, stop_at_the_title_and_leave
 from test_terminal import Terminal
 
 KORVELA = os.path.abspath(sys.argv[1])
@@ -186,16 +186,11 @@ def test_scores_in_documents_go_to_the_desktops_documents_folder():
                        f"{shlex.quote(KORVELA)} --terminal --scores-in-documents; echo $? > {ended}")
             terminal = Terminal(80, 25, command, cwd)
             try:
-                terminal.wait("the title screen", lambda: any("PRESS S TO START" in line for line in terminal.lines()))
-                terminal.keys("F10")
-                terminal.wait_text(21, 1, "YOUR CHOICE: ? ")
-                terminal.type("1")
-                terminal.keys("Enter")
-                terminal.wait("the end", lambda: os.path.exists(ended) and open(ended).read().strip())
+                status = stop_at_the_title_and_leave(terminal, ended)
             finally:
                 terminal.close()
             saved = os.path.join(home, documents, "korvela scores", "!.QX1")
-            expect(open(ended).read().strip() == "0", f"korvela ended with {open(ended).read().strip()}")
+            expect(status == "0", f"korvela ended with {status}")
             expect(os.path.isfile(saved), f"no {saved}; the home holds {list(os.walk(home))}")
             expect(not os.path.exists(os.path.join(cwd, "!.QX1")), "the score file landed in the current folder")
 

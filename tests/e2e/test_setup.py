@@ -15,7 +15,7 @@ import sys
 import tempfile
 from pathlib import Path
 
-from checks import run_checks
+from checks import run_checks, stop_at_the_title_and_leave
 from test_terminal import Terminal
 
 REPO = Path(__file__).resolve().parents[2]
@@ -101,15 +101,10 @@ def check_lesson_writes_scores_in_the_callers_folder(clone, class_folder):
     done_file = class_folder / "run.sh ended"
     terminal = Terminal(80, 25, f"bash '{clone}/run.sh' --terminal; echo $? > '{done_file}'", class_folder)
     try:
-        terminal.wait("the title screen", lambda: any("PRESS S TO START" in line for line in terminal.lines()))
-        terminal.keys("F10")
-        terminal.wait_text(21, 1, "YOUR CHOICE: ? ")
-        terminal.type("1")
-        terminal.keys("Enter")
-        terminal.wait("the end of run.sh", lambda: done_file.exists() and done_file.read_text().strip())
+        status = stop_at_the_title_and_leave(terminal, done_file)
     finally:
         terminal.close()
-    expect(done_file.read_text().strip() == "0", f"run.sh ended with {done_file.read_text().strip()}")
+    expect(status == "0", f"run.sh ended with {status}")
     score = class_folder / "!.QX1"
     expect(score.exists(), f"no score file in the folder run.sh was started from: {os.listdir(class_folder)}")
     expect(score.read_bytes().count(b"\r\n") == 22, "the score file does not have 22 lines")
