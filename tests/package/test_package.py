@@ -29,6 +29,7 @@ EXPECTED = [
     "share/doc/korvela/README.md",
     "share/doc/korvela/changelog.gz",
     "share/doc/korvela/copyright",
+    "share/doc/korvela/examples/week-texts.txt",
     "share/icons/hicolor/128x128/apps/korvela.png",
     "share/icons/hicolor/16x16/apps/korvela.png",
     "share/icons/hicolor/256x256/apps/korvela.png",
