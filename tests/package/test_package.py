@@ -10,14 +10,17 @@ usage: test_package.py BUILD_DIR
 import fcntl
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 from checks import named_tests, run_checks  # noqa: E402
+from test_window import start_xvfb  # noqa: E402
 
 BUILD = Path(sys.argv[1]).resolve()
 TIMEOUT = 300
@@ -38,6 +41,18 @@ EXPECTED = [
     "share/icons/hicolor/scalable/apps/korvela.svg",
     "share/man/man1/korvela.1.gz",
 ]
+
+
+def cache_value(name):
+    for line in (BUILD / "CMakeCache.txt").read_text().splitlines():
+        if line.startswith(name + ":"):
+            return line.split("=", 1)[1]
+    return ""
+
+
+# The window back-end, where it is a module of its own.
+if any(BUILD.rglob("korvela-window.so")):
+    EXPECTED = sorted(EXPECTED + [cache_value("CMAKE_INSTALL_LIBDIR") + "/korvela/korvela-window.so"])
 
 
 class Failure(Exception):
@@ -84,6 +99,39 @@ def test_install_puts_exactly_the_expected_files(installed):
     expect(os.access(binary, os.X_OK), "the installed program is not executable")
     done = must(binary, "--version")
     expect(done.stdout.startswith("korvela "), f"the installed program says {done.stdout!r}")
+
+
+def opens_its_window_as_the_desktop_starts_it(program):
+    """Runs the desktop entry's command in a private X server: the window
+    opens (everything the window needs was found where it was installed) and
+    the score folder is made in the documents folder."""
+    xvfb, display = start_xvfb()
+    with tempfile.TemporaryDirectory(prefix="korvela-desktop-home-") as home:
+        env = {k: v for k, v in os.environ.items()
+               if k not in ("WAYLAND_DISPLAY", "XDG_CONFIG_HOME", "KORVELA_SCORES_DIR")}
+        env.update(DISPLAY=display, HOME=home, SDL_AUDIODRIVER="dummy")
+        with tempfile.TemporaryFile() as errors:
+            process = subprocess.Popen([str(program), "--window", "--scores-in-documents"], cwd=home, env=env,
+                                       stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=errors)
+            try:
+                window, deadline = "", time.monotonic() + 60
+                while not window and process.poll() is None and time.monotonic() < deadline:
+                    window = run("xdotool", "search", "--onlyvisible", "--pid", process.pid, "--name", "KORVELA",
+                                 env=env).stdout.strip()
+                    time.sleep(0.1)
+            finally:
+                process.terminate()
+                process.wait(timeout=30)
+                xvfb.terminate()
+                xvfb.wait(timeout=30)
+            errors.seek(0)
+            said = errors.read().decode(errors="replace")
+        expect(window, f"{program} opened no window; it said: {said!r}")
+        expect(os.path.isdir(os.path.join(home, "Documents", "korvela scores")), "no score folder in ~/Documents")
+
+
+def test_the_installed_program_opens_its_window(installed):
+    opens_its_window_as_the_desktop_starts_it(installed.prefix / "bin/korvela")
 
 
 def test_desktop_entry_is_valid_and_starts_the_window_with_documents(installed):
@@ -208,6 +256,7 @@ def test_as_root_the_package_installs_runs_from_path_and_is_removed(package):
             done = must("korvela", "--version", env=dict(env, PATH="/usr/bin:/bin"))
             expect(done.stdout.startswith("korvela "), f"installed korvela says {done.stdout!r}")
             must("man", "-w", "korvela")
+            opens_its_window_as_the_desktop_starts_it(shutil.which("korvela", path="/usr/bin"))
             expect(Path("/usr/share/applications/korvela.desktop").exists(), "no desktop entry in /usr/share")
         finally:
             run(*apt, "remove", "--purge", "korvela", env=env)
