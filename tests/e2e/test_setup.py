@@ -78,6 +78,19 @@ def check_broken_source_shows_the_compiler_error(clone):
     expect("the build failed" in done.stderr.splitlines()[-1], f"last line: {done.stderr.splitlines()[-1]!r}")
 
 
+def check_missing_packages_are_asked_for_in_one_command():
+    """As a normal user: every missing package in one sudo command, nothing
+    installed, and a failure.  (No package manager is asked about these.)"""
+    missing = ["korvela-test-missing-one", "korvela-test-missing-two"]
+    command = ["bash", str(REPO / "scripts/ensure-packages.sh"), "bash", *missing]
+    if os.geteuid() == 0:
+        command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
+    done = subprocess.run(command, env=ENV, capture_output=True, text=True, timeout=60)
+    expect(done.returncode == 1, f"ended with {done.returncode}: {done.stderr}")
+    wanted = f"  sudo apt-get update && sudo apt-get install -y {' '.join(missing)}\n"
+    expect(done.stderr.endswith(wanted), f"did not end with the one command:\n{done.stderr}")
+
+
 def check_root_build_folder_is_explained_then_handed_back(clone):
     """The build folder is root's now (the broken build above ran as root)."""
     chown_tree(clone, NOBODY)
@@ -119,7 +132,8 @@ def main():
         clone.mkdir()
         class_folder.mkdir()
         copy_sources(clone)
-        checks = [("broken source shows the compiler's error", lambda: check_broken_source_shows_the_compiler_error(clone))]
+        checks = [("missing packages are asked for in one command", check_missing_packages_are_asked_for_in_one_command),
+                  ("broken source shows the compiler's error", lambda: check_broken_source_shows_the_compiler_error(clone))]
         if os.geteuid() == 0:
             checks.append(("a root build folder is explained, a sudo one handed back",
                            lambda: check_root_build_folder_is_explained_then_handed_back(clone)))
