@@ -31,8 +31,27 @@ mkdir -p "$build"
 log="$build/build.log"
 targets=()
 [ "$target" = all ] || targets=(--target "$target")
-if ! { cmake -S "$repo" -B "$build" -G Ninja "$@" && cmake --build "$build" -j "$(nproc)" "${targets[@]}"; } \
-  >"$log" 2>&1; then
+configure_and_build() {
+  cmake -S "$repo" -B "$build" -G Ninja "$@" && cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+}
+# On a terminal a counter of the build's steps shows that it is moving.
+show_steps() {
+  local line
+  while IFS= read -r line; do
+    [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] && printf '\r  step %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
+  done
+  printf '\r\033[K' >&2
+}
+status=0
+if [ -t 2 ]; then
+  set +e
+  configure_and_build "$@" 2>&1 | tee "$log" | show_steps
+  status=${PIPESTATUS[0]}
+  set -e
+else
+  configure_and_build "$@" >"$log" 2>&1 || status=$?
+fi
+if [ "$status" -ne 0 ]; then
   # Ninja's progress lines and CMake's status lines say nothing about what went wrong.
   grep -v -E '^(\[[0-9]+/[0-9]+\] |-- )' "$log" >&2 || true
   echo "korvela: the build failed; the errors are above (the whole output is in $log)" >&2

@@ -46,8 +46,6 @@ const Option* find_short(char name) {
     return nullptr;
 }
 
-// Built by appending: GCC 12 warns wrongly (-Wrestrict) about
-// "literal" + std::string at -O3.
 std::string refusal(std::string_view before, std::string_view argument, std::string_view after = "") {
     std::string out(before);
     out += " '";
