@@ -107,6 +107,7 @@ std::variant<CommandLine, std::string> parse_command_line(std::span<const char* 
 std::string help_text() {
     std::string text =
         "Usage: korvela [OPTION]...\n"
+        "  or:  korvela report [--csv FILE] [--html FILE] [DIR|FILE]...\n"
         "A keyboard-driven lesson for learners of English: a student signs in and\n"
         "puts the scrambled lines of each text back in order; the turns taken are\n"
         "written to a score file for the teacher.\n"
@@ -144,6 +145,8 @@ std::string help_text() {
     text +=
         "\n"
         "Score files go to the current folder unless an option above says otherwise.\n"
+        "'korvela report' reads a class's score files and shows them as one table;\n"
+        "'korvela report --help' tells more.\n"
         "F10 stops the lesson at any time and calls the teacher.\n"
         "\n"
         "Exit status: 0 when the teacher's menu ends the program; 1 when the lesson\n"
