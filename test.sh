@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Sets up what korvela's tests need, builds everything with warnings as
 # errors and runs every test: unit, program, soak and file-fault tests, the
-# end-to-end tests in a real terminal and a real X server; then the
-# hardening checks (the tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, a whole lesson under valgrind, short fuzzing).
+# end-to-end tests in a real terminal and a real X server, the install and
+# package checks; then the hardening checks (the tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, a whole lesson under
+# valgrind, short fuzzing).
 set -euo pipefail
 cd "$(dirname "$0")"
+started=$SECONDS
 
+# Every package of every stage, so a new machine asks only once.
 bash scripts/ensure-packages.sh build-essential cmake ninja-build pkg-config libsdl2-dev \
   libgtest-dev libgmock-dev libbenchmark-dev python3 tmux xvfb xdotool imagemagick x11-utils \
-  chromium poppler-utils dialog whiptail
+  chromium poppler-utils dialog whiptail desktop-file-utils man-db lintian dpkg-dev file valgrind clang \
+  libclang-rt-14-dev
 
-jobs=$(nproc)
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON >/dev/null
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+bash scripts/build.sh build/test all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
+echo "running the tests (ctest in build/test) ..." >&2
+ctest --test-dir build/test --output-on-failure -j "$(nproc)"
 bash scripts/hardening.sh
+echo "all tests passed in $((SECONDS - started)) s" >&2

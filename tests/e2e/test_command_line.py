@@ -5,12 +5,14 @@ usage: test_command_line.py path/to/korvela
 
 import os
 import pwd
+import shlex
 import shutil
 import subprocess
 import sys
 import tempfile
 
-from checks import expect, run_tests
+from checks import expect, run_tests, stop_at_the_title_and_leave
+from test_terminal import Terminal
 
 KORVELA = os.path.abspath(sys.argv[1])
 EXAMPLE_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "week-texts.txt")
@@ -37,19 +39,25 @@ def normal_user():
 
 
 def test_help_and_version():
-    done = run("--help")
-    expect(done.returncode == 0 and done.stdout.startswith("usage: korvela"), f"--help gave {done!r}")
-    done = run("--version")
-    expect(done.returncode == 0 and done.stdout.startswith("korvela "), f"--version gave {done!r}")
+    for option in ("--help", "-h"):
+        done = run(option)
+        expect(done.returncode == 0 and done.stdout.startswith("Usage: korvela [OPTION]...\n") and not done.stderr,
+               f"{option} gave {done!r}")
+        expect("--scores-in-documents" in done.stdout and "-V, --version" in done.stdout, f"{option} lists too little")
+    for option in ("--version", "-V"):
+        done = run(option)
+        expect(done.returncode == 0 and done.stdout.startswith("korvela ") and not done.stderr, f"{option} gave {done!r}")
+        expect(done.stdout.split("\n")[0].split(" ")[1][0].isdigit(), f"{option} gave no version number")
 
 
-def test_an_unknown_argument_is_refused_with_the_usage():
-    for args in (["--bogus"], ["lesson"], ["--terminal", "-x"]):
+def test_an_unknown_argument_is_refused_with_a_pointer_to_help():
+    for args, first in ((["--bogus"], "unknown option '--bogus'"), (["lesson"], "unexpected argument 'lesson'"),
+                        (["--terminal", "-x"], "unknown option '-x'"), (["--window=no"], "option '--window' takes no value")):
         done = run(*args)
         expect(done.returncode == 2, f"{args} ended with {done.returncode}")
-        first = done.stderr.splitlines()[0]
-        expect(first == f"korvela: unknown argument '{args[-1]}'", f"{args} said {first!r}")
-        expect("usage: korvela" in done.stderr, f"{args} gave no usage")
+        expect(done.stderr == f"korvela: {first}\nTry 'korvela --help' for more information.\n",
+               f"{args} said {done.stderr!r}")
+        expect(done.stdout == "", f"{args} wrote {done.stdout!r} to standard output")
 
 
 def test_no_display_and_no_terminal_says_so():
@@ -101,7 +109,8 @@ def test_a_faulty_texts_file_is_reported_before_anything_starts():
         expect(done.returncode == 2 and done.stderr == f"{missing}:0: cannot be read: No such file or directory\n",
                f"a missing file gave {done!r}")
         done = run("--texts")
-        expect(done.returncode == 2 and done.stderr.startswith("korvela: --texts needs the name of a texts file\n"),
+        expect(done.returncode == 2 and done.stderr == "korvela: option '--texts' needs a FILE\n"
+               "Try 'korvela --help' for more information.\n",
                f"--texts alone gave {done!r}")
         expect(os.listdir(directory) == ["week.txt"], f"left {os.listdir(directory)}")
 
@@ -160,6 +169,30 @@ def test_window_without_the_sdl2_runtime_says_so_in_one_line():
     done = run("--window", env_changes={"DISPLAY": unused_display()},
                wrapper=("unshare", "-rm", "sh", "-c", script, "sh", library))
     expect_one_line(done, "cannot load the window module", "libSDL2")
+
+
+def test_scores_in_documents_go_to_the_desktops_documents_folder():
+    """F10 at the title screen, then "1": the score file !.QX1 is saved in
+    "korvela scores" in the documents folder that user-dirs.dirs names."""
+    for dirs, documents in ((None, "Documents"), ('XDG_DOCUMENTS_DIR="$HOME/Dokumente"\n', "Dokumente")):
+        with tempfile.TemporaryDirectory(prefix="korvela-home-") as home, \
+                tempfile.TemporaryDirectory(prefix="korvela-cwd-") as cwd:
+            if dirs:
+                os.makedirs(os.path.join(home, ".config"))
+                with open(os.path.join(home, ".config", "user-dirs.dirs"), "w") as file:
+                    file.write(dirs)
+            ended = os.path.join(cwd, "ended")
+            command = (f"env -u XDG_CONFIG_HOME -u KORVELA_SCORES_DIR HOME={shlex.quote(home)} "
+                       f"{shlex.quote(KORVELA)} --terminal --scores-in-documents; echo $? > {ended}")
+            terminal = Terminal(80, 25, command, cwd)
+            try:
+                status = stop_at_the_title_and_leave(terminal, ended)
+            finally:
+                terminal.close()
+            saved = os.path.join(home, documents, "korvela scores", "!.QX1")
+            expect(status == "0", f"korvela ended with {status}")
+            expect(os.path.isfile(saved), f"no {saved}; the home holds {list(os.walk(home))}")
+            expect(not os.path.exists(os.path.join(cwd, "!.QX1")), "the score file landed in the current folder")
 
 
 if __name__ == "__main__":

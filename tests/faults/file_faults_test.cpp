@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -207,7 +208,9 @@ Prepared symlink_loop(Harness& h) {
 Prepared another_user(Harness&) {
     if (geteuid() != 0) return {"only root can take another user's identity", {}};
     if (setresuid(static_cast<uid_t>(-1), 65534, 0) != 0) return {errno_text("setresuid"), {}};
-    return {{}, [] { setresuid(static_cast<uid_t>(-1), 0, 0); }};
+    return {{}, [] {
+                if (setresuid(static_cast<uid_t>(-1), 0, 0) != 0) std::abort();  // later tests would run as nobody
+            }};
 }
 
 Outcome run_real_fault(const RealFault& fault) {

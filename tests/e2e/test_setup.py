@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""run.sh as a newcomer meets it, on a fresh copy of the sources: a broken
+source file shows the compiler's error; as root, a build folder left by a
+root build is explained to a normal user, and one made under sudo is handed
+back; and the lesson started from another folder writes its score file in
+that folder, not in the clone.
+
+usage: test_setup.py path/to/korvela (not used: run.sh builds its own)
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+from checks import run_checks, stop_at_the_title_and_leave
+from test_terminal import Terminal
+
+REPO = Path(__file__).resolve().parents[2]
+TIMEOUT = 600  # a first build on a slow, busy machine
+ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
+for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY", "SUDO_UID", "SUDO_GID", "KORVELA_SCORES_DIR"):
+    ENV.pop(name, None)
+NOBODY = 65534
+
+
+class Failure(Exception):
+    pass
+
+
+def expect(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def copy_sources(target):
+    """The files of the working tree that git would keep, as a clone has them."""
+    listed = subprocess.run(["git", "-C", str(REPO), "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                            capture_output=True)
+    names = [n for n in listed.stdout.decode().split("\0") if n] if listed.returncode == 0 else None
+    if not names:
+        shutil.copytree(REPO, target, ignore=shutil.ignore_patterns("build", ".git"), dirs_exist_ok=True)
+        return
+    for name in names:
+        source = REPO / name
+        if source.is_file():
+            (target / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(source, target / name)
+
+
+def run_sh(clone, *args, cwd=None, user=None, env_changes=None):
+    command = ["bash", str(clone / "run.sh"), *args]
+    if user is not None:
+        command = ["setpriv", f"--reuid={user}", f"--regid={user}", "--clear-groups", *command]
+    env = dict(ENV, **(env_changes or {}))
+    return subprocess.run(command, cwd=cwd or clone, env=env, capture_output=True, text=True, timeout=TIMEOUT,
+                          stdin=subprocess.DEVNULL)
+
+
+def chown_tree(root, uid):
+    for path in [root, *root.rglob("*")]:
+        os.lchown(path, uid, uid)
+
+
+def check_broken_source_shows_the_compiler_error(clone):
+    source = clone / "src/app/program.cpp"
+    good = source.read_text()
+    source.write_text(good + "\nthis line is not C++\n")
+    try:
+        done = run_sh(clone, "--version")
+    finally:
+        source.write_text(good)
+    expect(done.returncode != 0, f"run.sh with a broken source ended with 0:\n{done.stderr}")
+    expect("building korvela" in done.stderr, f"run.sh did not say what it does:\n{done.stderr}")
+    expect("program.cpp" in done.stderr and "error" in done.stderr, f"no compiler error shown:\n{done.stderr}")
+    expect("the build failed" in done.stderr.splitlines()[-1], f"last line: {done.stderr.splitlines()[-1]!r}")
+
+
+def check_missing_packages_are_asked_for_in_one_command():
+    """As a normal user: every missing package in one sudo command, nothing
+    installed, and a failure.  (No package manager is asked about these.)"""
+    missing = ["korvela-test-missing-one", "korvela-test-missing-two"]
+    command = ["bash", str(REPO / "scripts/ensure-packages.sh"), "bash", *missing]
+    if os.geteuid() == 0:
+        command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
+    done = subprocess.run(command, env=ENV, capture_output=True, text=True, timeout=60)
+    expect(done.returncode == 1, f"ended with {done.returncode}: {done.stderr}")
+    wanted = f"  sudo apt-get update && sudo apt-get install -y {' '.join(missing)}\n"
+    expect(done.stderr.endswith(wanted), f"did not end with the one command:\n{done.stderr}")
+
+
+def check_root_build_folder_is_explained_then_handed_back(clone):
+    """The build folder is root's now (the broken build above ran as root)."""
+    chown_tree(clone, NOBODY)
+    chown_tree(clone / "build", 0)
+    done = run_sh(clone, "--version", user=NOBODY)
+    expect(done.returncode == 1, f"nobody's run.sh in root's build ended with {done.returncode}:\n{done.stderr}")
+    expect(f"sudo chown -R nobody: {clone}/build" in done.stderr, f"no way out was shown:\n{done.stderr}")
+    # `sudo ./run.sh` in nobody's clone builds and gives the build back.
+    done = run_sh(clone, "--version", env_changes={"SUDO_UID": str(NOBODY), "SUDO_GID": str(NOBODY)})
+    expect(done.returncode == 0 and done.stdout.startswith("korvela "), f"sudo run.sh:\n{done.stderr}")
+    foreign = [p for p in (clone / "build").rglob("*") if p.lstat().st_uid != NOBODY]
+    expect(not foreign, f"left to root after sudo run.sh: {foreign[:3]}")
+    done = run_sh(clone, "--version", user=NOBODY)
+    expect(done.returncode == 0 and done.stdout.startswith("korvela "), f"nobody's run.sh after sudo:\n{done.stderr}")
+
+
+def check_lesson_writes_scores_in_the_callers_folder(clone, class_folder):
+    # Built first, so the terminal's waits are for the lesson alone.
+    done = run_sh(clone, "--version")
+    expect(done.returncode == 0, f"run.sh did not build:\n{done.stderr}")
+    done_file = class_folder / "run.sh ended"
+    terminal = Terminal(80, 25, f"bash '{clone}/run.sh' --terminal; echo $? > '{done_file}'", class_folder)
+    try:
+        status = stop_at_the_title_and_leave(terminal, done_file)
+    finally:
+        terminal.close()
+    expect(status == "0", f"run.sh ended with {status}")
+    score = class_folder / "!.QX1"
+    expect(score.exists(), f"no score file in the folder run.sh was started from: {os.listdir(class_folder)}")
+    expect(score.read_bytes().count(b"\r\n") == 22, "the score file does not have 22 lines")
+    expect(not list(clone.glob("*.QX1")), f"a score file landed in the clone: {list(clone.glob('*.QX1'))}")
+
+
+def main():
+    with tempfile.TemporaryDirectory(prefix="korvela-setup-") as temp:
+        top = Path(temp)
+        os.chmod(top, 0o755)  # nobody must reach the clone
+        clone, class_folder = top / "korvela", top / "class2"
+        clone.mkdir()
+        class_folder.mkdir()
+        copy_sources(clone)
+        checks = [("missing packages are asked for in one command", check_missing_packages_are_asked_for_in_one_command),
+                  ("broken source shows the compiler's error", lambda: check_broken_source_shows_the_compiler_error(clone))]
+        if os.geteuid() == 0:
+            checks.append(("a root build folder is explained, a sudo one handed back",
+                           lambda: check_root_build_folder_is_explained_then_handed_back(clone)))
+        else:
+            print("SKIP a root build folder (only root can make one)")
+        checks.append(("the score file lands in the caller's folder",
+                       lambda: check_lesson_writes_scores_in_the_callers_folder(clone, class_folder)))
+        return run_checks(checks)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
