@@ -75,6 +75,10 @@ Harness::Harness() : directory_(fresh_directory()) {
     console_ = std::make_unique<Console>(backend_, std::make_unique<FolderStorage>(directory_.string()));
 }
 
+void Harness::use_file_calls(const FileCalls& calls) {
+    console_ = std::make_unique<Console>(backend_, std::make_unique<FolderStorage>(directory_.string(), calls));
+}
+
 Harness::~Harness() {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);

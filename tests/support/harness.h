@@ -9,6 +9,7 @@
 
 #include "console/backends/headless/headless_backend.h"
 #include "console/console.h"
+#include "console/folder_storage.h"
 #include "console/font.h"
 #include "lesson/lesson.h"
 
@@ -29,16 +30,20 @@ public:
     ~Harness();
 
     // The script
-    Harness& type(std::string_view keys);         // each character one key press
-    Harness& line(std::string_view text);         // the characters, then Enter
-    Harness& key(int scan_code);                  // a key with no character
-    Harness& f10();                               // the stop key
-    Harness& leave();                             // Ctrl+C / window closed
-    Harness& when_row(int row, std::string_view text);      // later items wait until row holds text
-    Harness& when_pause(long passes, long after = 0);       // ... until that pause runs
-    Harness& then(std::function<void(Harness&)> check);     // runs at the next wait
+    Harness& type(std::string_view keys);                // each character one key press
+    Harness& line(std::string_view text);                // the characters, then Enter
+    Harness& key(int scan_code);                         // a key with no character
+    Harness& f10();                                      // the stop key
+    Harness& leave();                                    // Ctrl+C / window closed
+    Harness& when_row(int row, std::string_view text);   // later items wait until row holds text
+    Harness& when_pause(long passes, long after = 0);    // ... until that pause runs
+    Harness& then(std::function<void(Harness&)> check);  // runs at the next wait
     // Signs in as name/section and passes the title and directions screens.
     Harness& sign_in(std::string_view name = "ANNA", std::string_view section = "OPB");
+
+    // From here on the score files go through these system calls (a disk
+    // that fails, or a slow one), in the same directory.
+    void use_file_calls(const FileCalls& calls);
 
     // Runs the program.  Returns the exit status, or nothing when the
     // script ran out while the program waited for a key.
@@ -48,9 +53,9 @@ public:
 
     // What the user sees, read back from the pixels through the font; a
     // cell that matches no glyph reads as "#".
-    std::string row(int row) const;          // trailing blanks removed
-    std::string row_exact(int row) const;    // all 80 cells
-    std::string screen_text() const;         // the 25 rows, trailing blanks removed, joined by \n
+    std::string row(int row) const;        // trailing blanks removed
+    std::string row_exact(int row) const;  // all 80 cells
+    std::string screen_text() const;       // the 25 rows, trailing blanks removed, joined by \n
     bool pixel(int x, int y) const;
 
     // The score file's bytes (empty when it does not exist).
