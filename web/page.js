@@ -1,0 +1,143 @@
+// The page's side of the browser back-end: canvas, keys, sound, the spoken
+// screen and leaving.  The C++ program calls these through EM_JS.
+var korvela = (function () {
+  var WIDTH = 640, HEIGHT = 200, ROW_BYTES = WIDTH * 4;
+  var canvas = document.getElementById('screen');
+  var context = canvas.getContext('2d', { alpha: false });
+  var image = context.createImageData(WIDTH, HEIGHT);
+  var stage = document.getElementById('stage');
+
+  // ---- screen: at most one paint per animation frame, the first at once
+  var source = 0, dirtyFirst = HEIGHT, dirtyLast = -1, frameBusy = false;
+  function flush() {
+    var from = source + dirtyFirst * ROW_BYTES, to = source + (dirtyLast + 1) * ROW_BYTES;
+    image.data.set(HEAPU8.subarray(from, to), dirtyFirst * ROW_BYTES);
+    context.putImageData(image, 0, 0, 0, dirtyFirst, WIDTH, dirtyLast - dirtyFirst + 1);
+    dirtyFirst = HEIGHT;
+    dirtyLast = -1;
+    frameBusy = true;
+    requestAnimationFrame(function () {
+      frameBusy = false;
+      if (dirtyLast >= 0) flush();
+    });
+  }
+  function paint(rgba, first, last) {
+    source = rgba;
+    dirtyFirst = Math.min(dirtyFirst, first);
+    dirtyLast = Math.max(dirtyLast, last);
+    if (!frameBusy) flush();
+  }
+  function clearCanvas() {
+    dirtyLast = -1;
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, WIDTH, HEIGHT);
+  }
+
+  // Each screen pixel an s by 2s block of device pixels, s whole and as
+  // large as fits, so nearest-neighbour scaling stays even.
+  function fit() {
+    var ratio = window.devicePixelRatio || 1;
+    var s = Math.floor(Math.min(stage.clientWidth * ratio / WIDTH, stage.clientHeight * ratio / (2 * HEIGHT)));
+    s = Math.max(s, 1);
+    canvas.style.width = (WIDTH * s / ratio) + 'px';
+    canvas.style.height = (2 * HEIGHT * s / ratio) + 'px';
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  // ---- keys
+  var queue = [], wake = null, timer = null;
+  function resume() {
+    if (!wake) return;
+    var wakeUp = wake;
+    wake = null;
+    clearTimeout(timer);
+    wakeUp();
+  }
+  document.addEventListener('keydown', function (e) {
+    var input = korvelaKeys.input(e);
+    if (input === null) return;
+    e.preventDefault();
+    unlockSound();
+    queue.push(input);
+    resume();
+  });
+  function nextInput() {
+    return queue.length ? queue.shift() : -1;
+  }
+  function waitForInput(ms, wakeUp) {
+    wake = wakeUp;
+    if (ms >= 0) timer = setTimeout(resume, ms);
+  }
+  canvas.focus();
+  stage.addEventListener('click', function () { canvas.focus(); });
+
+  // ---- bell: silent until the browser allows sound, then a queued square wave
+  var audio = null, soundEnd = 0;
+  function unlockSound() {
+    try {
+      if (!audio) audio = new AudioContext();
+      if (audio.state === 'suspended') audio.resume().catch(function () {});
+    } catch (e) {
+      audio = null;
+    }
+  }
+  function tone(hz, ms) {
+    if (!audio || audio.state !== 'running') return;
+    try {
+      var start = Math.max(audio.currentTime, soundEnd);
+      var oscillator = audio.createOscillator(), gain = audio.createGain();
+      oscillator.type = 'square';
+      oscillator.frequency.value = hz;
+      gain.gain.value = 0.1;
+      oscillator.connect(gain).connect(audio.destination);
+      oscillator.start(start);
+      oscillator.stop(start + ms / 1000);
+      soundEnd = start + ms / 1000;
+    } catch (e) {
+      // no sound is no failure
+    }
+  }
+  function tonesLeftMs() {
+    return audio && audio.state === 'running' ? Math.max(0, (soundEnd - audio.currentTime) * 1000) : 0;
+  }
+
+  // ---- the spoken screen
+  var speech = document.getElementById('speech');
+  function announce(text) {
+    speech.textContent = text;
+  }
+
+  // ---- leaving and ending
+  var lessonRunning = false;
+  window.addEventListener('beforeunload', function (e) {
+    if (!lessonRunning) return;
+    e.preventDefault();
+    e.returnValue = '';
+  });
+  function setLessonRunning(running) {
+    lessonRunning = running;
+  }
+  var ending = document.getElementById('ending');
+  function report(line) {
+    document.getElementById('report').textContent = line;
+  }
+  function programEnded(status) {
+    lessonRunning = false;
+    ending.hidden = false;
+    document.getElementById('again').focus();
+    announce(document.getElementById('ended').textContent);
+  }
+  document.getElementById('again').addEventListener('click', function () { location.reload(); });
+  document.getElementById('fullscreen').addEventListener('click', function () {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else stage.requestFullscreen().catch(function () {});
+    canvas.focus();
+  });
+
+  return {
+    paint: paint, clearCanvas: clearCanvas, nextInput: nextInput, waitForInput: waitForInput,
+    tone: tone, tonesLeftMs: tonesLeftMs, announce: announce, setLessonRunning: setLessonRunning,
+    report: report, programEnded: programEnded
+  };
+})();
