@@ -55,10 +55,13 @@ var korvela = (function () {
     wakeUp();
   }
   document.addEventListener('keydown', function (e) {
+    // Keys on the page's own buttons and links stay theirs.
+    if (e.target !== canvas && e.target !== document.body) return;
     var input = korvelaKeys.input(e);
     if (input === null) return;
     e.preventDefault();
     unlockSound();
+    typedSinceSaved = true;
     queue.push(input);
     resume();
   });
@@ -108,22 +111,25 @@ var korvela = (function () {
     speech.textContent = text;
   }
 
-  // ---- leaving and ending
-  var lessonRunning = false;
+  // ---- leaving and ending: a page cannot run the stop flow while it
+  // unloads, so it asks first while a student's lesson runs: the stop key
+  // is armed and someone typed since it was armed or the scores were saved.
+  var stopKeyArmed = false, typedSinceSaved = false;
   window.addEventListener('beforeunload', function (e) {
-    if (!lessonRunning) return;
+    if (!stopKeyArmed || !typedSinceSaved) return;
     e.preventDefault();
     e.returnValue = '';
   });
-  function setLessonRunning(running) {
-    lessonRunning = running;
+  function setStopKeyArmed(armed) {
+    if (armed && !stopKeyArmed) typedSinceSaved = false;
+    stopKeyArmed = armed;
   }
   var ending = document.getElementById('ending');
   function report(line) {
     document.getElementById('report').textContent = line;
   }
   function programEnded(status) {
-    lessonRunning = false;
+    stopKeyArmed = false;
     ending.hidden = false;
     document.getElementById('again').focus();
     announce(document.getElementById('ended').textContent);
@@ -135,9 +141,92 @@ var korvela = (function () {
     canvas.focus();
   });
 
+  // ---- score files: kept in localStorage under their names, each save
+  // replacing the copy of the same name, and offered as a download
+  var PREFIX = 'korvela.scorefile.';
+  function download(name, bytes) {
+    var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
+    var link = document.createElement('a');
+    link.href = url;
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(url); }, 60000);
+  }
+  function toBase64(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; ++i) text += String.fromCharCode(bytes[i]);
+    return btoa(text);
+  }
+  function fromBase64(text) {
+    var raw = atob(text), bytes = new Uint8Array(raw.length);
+    for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+    return bytes;
+  }
+  function keptFiles() {
+    var files = [];
+    try {
+      for (var i = 0; i < localStorage.length; ++i) {
+        var key = localStorage.key(i);
+        if (key.indexOf(PREFIX) !== 0) continue;
+        var kept = JSON.parse(localStorage.getItem(key));
+        files.push({ name: key.slice(PREFIX.length), saved: new Date(kept.saved), bytes: fromBase64(kept.bytes) });
+      }
+    } catch (e) {
+      // storage the page may not read lists nothing
+    }
+    return files.sort(function (a, b) { return b.saved - a.saved; });
+  }
+  function keepScoreFile(name, bytes) {
+    var result = 0;
+    try {
+      localStorage.setItem(PREFIX + name, JSON.stringify({ saved: new Date().toISOString(), bytes: toBase64(bytes) }));
+      typedSinceSaved = false;
+    } catch (e) {
+      result = e && e.name === 'QuotaExceededError' ? 1 : 2;
+    }
+    download(name, bytes);
+    showKeptFiles();
+    return result;
+  }
+  function button(text, label, action) {
+    var b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = text;
+    b.setAttribute('aria-label', label);
+    b.addEventListener('click', action);
+    return b;
+  }
+  function showKeptFiles() {
+    var files = keptFiles();
+    var table = document.getElementById('scores-table'), body = table.tBodies[0];
+    body.textContent = '';
+    files.forEach(function (file) {
+      var row = body.insertRow();
+      row.insertCell().textContent = file.name;
+      row.insertCell().textContent = file.saved.toLocaleString();
+      row.insertCell().appendChild(button('Download', 'Download ' + file.name, function () {
+        download(file.name, file.bytes);
+      }));
+      row.insertCell().appendChild(button('Delete', 'Delete ' + file.name, function () {
+        if (!confirm('Delete the score file ' + file.name + ' from this browser? Copies already downloaded stay.')) return;
+        localStorage.removeItem(PREFIX + file.name);
+        showKeptFiles();
+      }));
+    });
+    table.hidden = files.length === 0;
+    document.getElementById('scores-empty').hidden = files.length !== 0;
+    document.getElementById('download-all').hidden = files.length === 0;
+  }
+  document.getElementById('download-all').addEventListener('click', function () {
+    keptFiles().forEach(function (file) { download(file.name, file.bytes); });
+  });
+  showKeptFiles();
+
   return {
     paint: paint, clearCanvas: clearCanvas, nextInput: nextInput, waitForInput: waitForInput,
-    tone: tone, tonesLeftMs: tonesLeftMs, announce: announce, setLessonRunning: setLessonRunning,
-    report: report, programEnded: programEnded
+    tone: tone, tonesLeftMs: tonesLeftMs, announce: announce, setStopKeyArmed: setStopKeyArmed,
+    report: report, programEnded: programEnded, keepScoreFile: keepScoreFile
   };
 })();

@@ -31,8 +31,8 @@ EM_JS(void, korvela_tone, (int frequency_hz, int ms), {
 EM_JS(double, korvela_tones_left_ms, (), {
     return korvela.tonesLeftMs();
 });
-EM_JS(void, korvela_set_lesson_running, (int running), {
-    korvela.setLessonRunning(running !== 0);
+EM_JS(void, korvela_set_stop_key_armed, (int armed), {
+    korvela.setStopKeyArmed(armed !== 0);
 });
 EM_JS(void, korvela_report, (const char* line), {
     korvela.report(UTF8ToString(line));
@@ -61,7 +61,8 @@ public:
 
     void wait_for_input(std::optional<MonotonicClock::time_point> deadline, const WaitContext& context,
                         InputSink& sink) override {
-        note_lesson_state(context);
+        if (context.stop_key_armed != stop_key_armed_) korvela_set_stop_key_armed(context.stop_key_armed ? 1 : 0);
+        stop_key_armed_ = context.stop_key_armed;
         for (;;) {
             bool handed_over = false;
             for (int input = korvela_next_input(); input >= 0; input = korvela_next_input()) {
@@ -94,7 +95,7 @@ public:
     }
 
     void restore_display() override {
-        korvela_set_lesson_running(0);
+        korvela_set_stop_key_armed(0);
         korvela_clear_canvas();
     }
 
@@ -114,29 +115,16 @@ private:
         const int value = input & 0xFFFFFF;
         if (kind == character_input) {
             sink.take({InputEvent::Kind::character, static_cast<char32_t>(value), 0});
-            ++keys_since_armed_;
         } else if (kind == key_input) {
             sink.take({InputEvent::Kind::key, 0, value});
-            ++keys_since_armed_;
         } else if (kind == stop_input) {
             sink.take({InputEvent::Kind::stop_key, 0, 0});
         }
     }
 
-    // Leaving the page asks first while a student's lesson runs: the stop key
-    // is armed (leaving would lose what the stop flow saves) and someone has
-    // typed since it was armed or since the scores were last saved.
-    void note_lesson_state(const WaitContext& context) {
-        if (!context.stop_key_armed) keys_since_armed_ = 0;
-        const bool running = context.stop_key_armed && keys_since_armed_ > 0;
-        if (running != lesson_running_) korvela_set_lesson_running(running ? 1 : 0);
-        lesson_running_ = running;
-    }
-
     ScreenImage image_;
     Announcer announcer_;
-    long keys_since_armed_ = 0;
-    bool lesson_running_ = false;
+    bool stop_key_armed_ = false;  // as the page was last told
 };
 
 }  // namespace

@@ -1,0 +1,138 @@
+// The web page as a student and a teacher use it, in headless chromium,
+// held to the headless program's results for the same keys.
+'use strict';
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { test, before, after } = require('node:test');
+const { openPage, press, typed, canvasColours, waitForCanvas, waitFor, headless, solution } = require('./browser_page');
+
+const signIn = ['S', ...typed('ANNA'), 'Enter', ...typed('OPB'), 'Enter', 'Z'];
+const board = [...signIn, '1', 'Enter'];
+// Text 1 solved, text 2 checked in its first order (a wrong one), F10.
+const lesson = [...board, ...solution(1), 'Enter', '2', 'Enter', 'Enter', 'Enter'];
+const stopped = [...lesson, 'F10'];
+
+let downloads, session;
+
+before(async () => {
+  downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-downloads-'));
+  session = await openPage({ downloads });
+});
+
+after(async () => {
+  if (session) await session.browser.close();
+  fs.rmSync(downloads, { recursive: true, force: true });
+});
+
+function spoken(page) {
+  return page.evaluate(() => document.getElementById('speech').textContent);
+}
+
+// Masks the date (positions 15..24) and the time (29..36) of line 1.
+function masked(bytes) {
+  const copy = Buffer.from(bytes);
+  copy.fill('D', 14, 24);
+  copy.fill('T', 28, 36);
+  return copy;
+}
+
+test('the page is one file that fetches nothing, titled KORVELA', async () => {
+  const { page } = session;
+  assert.equal(await page.title(), 'KORVELA');
+  const html = fs.readFileSync(process.env.KORVELA_PAGE, 'utf8');
+  assert.doesNotMatch(html, /<(script|link|img)[^>]+(src|href)=["']?(https?:|\/\/)/i);
+  const fetched = await page.evaluate(() => performance.getEntriesByType('resource').map((r) => r.name));
+  assert.deepEqual(fetched.filter((url) => !url.startsWith('data:')), []);
+});
+
+test('the title screen equals the headless screen, pixel for pixel', async () => {
+  const differ = await waitForCanvas(session.page, headless([]).screen);
+  assert.equal(differ, 0, `${differ} pixels differ`);
+});
+
+test('the board equals the headless board for the same keys', async () => {
+  const { page } = session;
+  await press(page, board);
+  const differ = await waitForCanvas(page, headless(board).screen);
+  assert.equal(differ, 0, `${differ} pixels differ`);
+});
+
+test('leaving during the lesson asks first', async () => {
+  const { page } = session;
+  const asked = new Promise((resolve) => page.once('dialog', async (dialog) => {
+    resolve(dialog.type());
+    await dialog.dismiss();
+  }));
+  await page.evaluate(() => location.reload()).catch(() => {});
+  assert.equal(await asked, 'beforeunload');
+  assert.equal(await page.evaluate(() => document.getElementById('ending').hidden), true, 'still running');
+});
+
+test('a screen reader hears the line under the bar as it moves and the error line', async () => {
+  const { page } = session;
+  await press(page, ['A']);
+  const expected = headless([...board, 'A']).rows[3].trim();  // row 4: work line 2
+  await waitFor(page, (text) => document.getElementById('speech').textContent === text, expected);
+  await press(page, ['Q']);
+  await waitFor(page, (text) => document.getElementById('speech').textContent === text,
+    headless(board).rows[2].trim());
+
+  // Solve text 1, then check text 2 as it is first shown.
+  await press(page, lesson.slice(board.length));
+  await waitFor(page, () => /ERROR IN LINE +\d/.test(document.getElementById('speech').textContent));
+  assert.match(await spoken(page), /^ERROR IN LINE +\d+$/m);
+});
+
+test('the saved score file equals the headless one, is downloaded and kept', async () => {
+  const { page } = session;
+  await waitFor(page, () => /CHOOSE A LINE/.test(document.getElementById('speech').textContent));
+  await press(page, ['F10']);
+  const expected = headless(stopped).scores;
+  const names = Object.keys(expected);
+  assert.deepEqual(names, ['!BANNA.QX1']);
+  const file = path.join(downloads, names[0]);
+  await waitFor(page, () => /4\. SAVE SCORES/.test(document.getElementById('speech').textContent));
+  for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
+  const downloaded = fs.readFileSync(file);
+  assert.equal(masked(downloaded).toString('latin1'), masked(expected[names[0]]).toString('latin1'));
+  assert.match(downloaded.toString('latin1', 0, 42), /^!BANNA.QX1    \d\d-\d\d-\d{4}    \d\d:\d\d:\d\d      $/);
+});
+
+test('the keys the lesson uses do not reach the browser', async () => {
+  const { page } = session;
+  // At the teacher's menu the stop key has fired: it and the others are
+  // read, typed into the choice or ignored; Esc clears the choice again.
+  await page.evaluate(() => {
+    window.keysLeftToBrowser = [];
+    window.addEventListener('keydown', (e) => { if (!e.defaultPrevented) window.keysLeftToBrowser.push(e.key); });
+  });
+  await press(page, ['F10', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ']);
+  for (const modifier of ['Shift', 'Control', 'Alt']) {
+    await page.keyboard.down(modifier);
+    await page.keyboard.press('F10');
+    await page.keyboard.up(modifier);
+  }
+  await press(page, ['Escape']);
+  const left = await page.evaluate(() => window.keysLeftToBrowser);
+  assert.deepEqual(left.filter((key) => !['Shift', 'Control', 'Alt'].includes(key)), []);
+});
+
+test('the kept file is still listed after a reload', async () => {
+  const { page } = session;
+  await page.reload();
+  const listed = await page.evaluate(() =>
+    [...document.querySelectorAll('#scores-table tbody tr')].map((row) => row.cells[0].textContent));
+  assert.ok(listed.includes('!BANNA.QX1'), `listed: ${listed}`);
+});
+
+test('teacher\'s menu 1 ends the program and the page offers to start again', async () => {
+  const { page } = session;
+  await press(page, stopped);
+  await waitFor(page, () => /4\. SAVE SCORES/.test(document.getElementById('speech').textContent));
+  await press(page, ['1', 'Enter']);
+  await waitFor(page, () => !document.getElementById('ending').hidden);
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
+  assert.deepEqual(session.errors, []);
+});
