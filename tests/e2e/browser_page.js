@@ -13,7 +13,7 @@ const PAGE = process.env.KORVELA_PAGE;
 const HEADLESS_RUN = process.env.KORVELA_HEADLESS_RUN;
 const WIDTH = 640, HEIGHT = 200;
 
-async function openPage({ downloads } = {}) {
+async function openPage({ downloads, beforeLoad } = {}) {
   const args = ['--disable-gpu', '--window-size=1300,900'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
@@ -25,6 +25,7 @@ async function openPage({ downloads } = {}) {
     const session = await browser.target().createCDPSession();
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
   }
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
   await page.goto(pathToFileURL(PAGE).href);
   return { browser, page, errors };
 }
