@@ -105,10 +105,18 @@ var korvela = (function () {
     return audio && audio.state === 'running' ? Math.max(0, (soundEnd - audio.currentTime) * 1000) : 0;
   }
 
-  // ---- the spoken screen
-  var speech = document.getElementById('speech');
+  // ---- the spoken screen: what the program says before it next yields
+  // to the browser is said together, so a screen reader, which hears the
+  // region only between tasks, loses none of it.
+  var speech = document.getElementById('speech'), saidInThisTask = null;
   function announce(text) {
-    speech.textContent = text;
+    if (saidInThisTask === null) {
+      saidInThisTask = text;
+      setTimeout(function () { saidInThisTask = null; }, 0);
+    } else {
+      saidInThisTask += '\n' + text;
+    }
+    speech.textContent = saidInThisTask;
   }
 
   // ---- leaving and ending: a page cannot run the stop flow while it
@@ -178,6 +186,26 @@ var korvela = (function () {
     }
     return files.sort(function (a, b) { return b.saved - a.saved; });
   }
+  // Line 1 of a kept file, for telling a classmate's file from this
+  // student's: null when none is kept (or storage cannot be read).
+  function keptFirstLine(name) {
+    var kept;
+    try {
+      kept = localStorage.getItem(PREFIX + name);
+    } catch (e) {
+      return null;
+    }
+    if (kept === null) return null;
+    var bytes;
+    try {
+      bytes = fromBase64(JSON.parse(kept).bytes);
+    } catch (e) {
+      return new Uint8Array(0);  // something there that is not a score file: never replaced
+    }
+    var end = 0;
+    while (end < bytes.length && bytes[end] !== 13 && bytes[end] !== 10 && bytes[end] !== 0) ++end;
+    return bytes.subarray(0, end);
+  }
   function keepScoreFile(name, bytes) {
     var result = 0;
     try {
@@ -227,6 +255,6 @@ var korvela = (function () {
   return {
     paint: paint, clearCanvas: clearCanvas, nextInput: nextInput, waitForInput: waitForInput,
     tone: tone, tonesLeftMs: tonesLeftMs, announce: announce, setStopKeyArmed: setStopKeyArmed,
-    report: report, programEnded: programEnded, keepScoreFile: keepScoreFile
+    report: report, programEnded: programEnded, keepScoreFile: keepScoreFile, keptFirstLine: keptFirstLine
   };
 })();

@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { test, before, after } = require('node:test');
-const { openPage, press, typed, canvasColours, waitForCanvas, waitFor, headless, solution } = require('./browser_page');
+const { openPage, press, typed, waitForCanvas, waitFor, listen, waitForSpoken, headless, solution } = require('./browser_page');
 
 const signIn = ['S', ...typed('ANNA'), 'Enter', ...typed('OPB'), 'Enter', 'Z'];
 const board = [...signIn, '1', 'Enter'];
@@ -14,21 +14,18 @@ const board = [...signIn, '1', 'Enter'];
 const lesson = [...board, ...solution(1), 'Enter', '2', 'Enter', 'Enter', 'Enter'];
 const stopped = [...lesson, 'F10'];
 
-let downloads, session;
+let downloads, session, heard = 0;
 
 before(async () => {
   downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-downloads-'));
   session = await openPage({ downloads });
+  await listen(session.page);
 });
 
 after(async () => {
   if (session) await session.browser.close();
   fs.rmSync(downloads, { recursive: true, force: true });
 });
-
-function spoken(page) {
-  return page.evaluate(() => document.getElementById('speech').textContent);
-}
 
 // Masks the date (positions 15..24) and the time (29..36) of line 1.
 function masked(bytes) {
@@ -72,28 +69,27 @@ test('leaving during the lesson asks first', async () => {
 
 test('a screen reader hears the line under the bar as it moves and the error line', async () => {
   const { page } = session;
+  const line = (keys, row) => new RegExp(`^${headless(keys).rows[row - 1].trim().replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
   await press(page, ['A']);
-  const expected = headless([...board, 'A']).rows[3].trim();  // row 4: work line 2
-  await waitFor(page, (text) => document.getElementById('speech').textContent === text, expected);
+  heard = await waitForSpoken(page, [line([...board, 'A'], 4)]);  // work line 2
   await press(page, ['Q']);
-  await waitFor(page, (text) => document.getElementById('speech').textContent === text,
-    headless(board).rows[2].trim());
+  heard = await waitForSpoken(page, [line(board, 3)], heard + 1);
 
-  // Solve text 1, then check text 2 as it is first shown.
+  // Solve text 1 (its checks on the way name wrong lines too), then check
+  // text 2 as it is first shown.
   await press(page, lesson.slice(board.length));
-  await waitFor(page, () => /ERROR IN LINE +\d/.test(document.getElementById('speech').textContent));
-  assert.match(await spoken(page), /^ERROR IN LINE +\d+$/m);
+  heard = await waitForSpoken(page, [/YES! YOUR ORDER IS CORRECT/, /^LESSON TWO$/m, /^ERROR IN LINE +\d+$/m], heard + 1);
 });
 
 test('the saved score file equals the headless one, is downloaded and kept', async () => {
   const { page } = session;
-  await waitFor(page, () => /CHOOSE A LINE/.test(document.getElementById('speech').textContent));
+  heard = await waitForSpoken(page, [/CHOOSE A LINE/], heard + 1);
   await press(page, ['F10']);
   const expected = headless(stopped).scores;
   const names = Object.keys(expected);
   assert.deepEqual(names, ['!BANNA.QX1']);
   const file = path.join(downloads, names[0]);
-  await waitFor(page, () => /4\. SAVE SCORES/.test(document.getElementById('speech').textContent));
+  heard = await waitForSpoken(page, [/4\. SAVE SCORES/], heard + 1);
   for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
   const downloaded = fs.readFileSync(file);
   assert.equal(masked(downloaded).toString('latin1'), masked(expected[names[0]]).toString('latin1'));
@@ -122,14 +118,50 @@ test('the keys the lesson uses do not reach the browser', async () => {
 test('the kept file is still listed after a reload', async () => {
   const { page } = session;
   await page.reload();
+  await listen(page);
   const listed = await page.evaluate(() =>
     [...document.querySelectorAll('#scores-table tbody tr')].map((row) => row.cells[0].textContent));
   assert.ok(listed.includes('!BANNA.QX1'), `listed: ${listed}`);
 });
 
+test('a classmate\'s kept file of the same name is never replaced', async () => {
+  const { page } = session;
+  // JOHNSON and JOHNSTON of one section both give !BJOHNS.QX1.
+  const keys = [];
+  const atMenu = () => /INPUT THE NUMBER/.test(document.getElementById('speech').textContent);
+  const atTeachersMenu = () => /4\. SAVE SCORES/.test(document.getElementById('speech').textContent);
+  for (const [index, name] of ['JOHNSON', 'JOHNSTON'].entries()) {
+    const signing = ['S', ...typed(name), 'Enter', ...typed('OPB'), 'Enter', 'Z'];
+    await press(page, signing);
+    await waitFor(page, atMenu);
+    // At the menu's prompt the stop key waits for Enter.
+    await press(page, ['F10', 'Enter']);
+    await waitFor(page, atTeachersMenu);
+    keys.push(...signing, 'F10', 'Enter');
+    if (index === 0) {
+      await press(page, ['3', 'Enter']);
+      keys.push('3', 'Enter');
+    }
+  }
+  const expected = headless(keys).scores;
+  assert.equal(Object.keys(expected).length, 2, Object.keys(expected).join(' '));
+  const kept = await page.evaluate(() => {
+    const files = {};
+    for (let i = 0; i < localStorage.length; ++i) {
+      const key = localStorage.key(i);
+      if (key.startsWith('korvela.scorefile.')) files[key.slice(18)] = JSON.parse(localStorage.getItem(key)).bytes;
+    }
+    return files;
+  });
+  for (const [name, bytes] of Object.entries(expected)) {
+    assert.ok(kept[name], `${name} kept (kept: ${Object.keys(kept)})`);
+    assert.equal(masked(Buffer.from(kept[name], 'base64')).toString('latin1'), masked(bytes).toString('latin1'));
+  }
+});
+
 test('teacher\'s menu 1 ends the program and the page offers to start again', async () => {
   const { page } = session;
-  await press(page, stopped);
+  await press(page, ['3', 'Enter', ...stopped]);
   await waitFor(page, () => /4\. SAVE SCORES/.test(document.getElementById('speech').textContent));
   await press(page, ['1', 'Enter']);
   await waitFor(page, () => !document.getElementById('ending').hidden);

@@ -69,6 +69,32 @@ async function waitFor(page, predicate, arg, timeoutMs = 60000) {
   await page.waitForFunction(predicate, { timeout: timeoutMs, polling: 50 }, arg);
 }
 
+// Keeps every text the live region is given, in order: several can come
+// between two polls.
+async function listen(page) {
+  await page.evaluate(() => {
+    window.spokenLog = [];
+    const speech = document.getElementById('speech');
+    new MutationObserver(() => window.spokenLog.push(speech.textContent)).observe(speech, { childList: true, characterData: true, subtree: true });
+  });
+}
+
+// Waits until the live region has said each pattern, in order (several
+// may come in one text), and gives the index in the log of the last one.
+async function waitForSpoken(page, patterns, from = 0) {
+  const sources = patterns.map((p) => [p.source, p.flags]);
+  const handle = await page.waitForFunction((list, start) => {
+    let at = start;
+    for (const [source, flags] of list) {
+      const re = new RegExp(source, flags);
+      while (at < window.spokenLog.length && !re.test(window.spokenLog[at])) ++at;
+      if (at >= window.spokenLog.length) return false;
+    }
+    return at;
+  }, { timeout: 60000, polling: 50 }, sources, from);
+  return handle.jsonValue();
+}
+
 // The headless program on the same keys: its last screen, its rows as text
 // and its score files.
 function headless(keys) {
@@ -92,4 +118,6 @@ function solution(text) {
   return execFileSync(HEADLESS_RUN, ['--solve', String(text)], { encoding: 'utf8' }).trim().split('\n');
 }
 
-module.exports = { PAGE, WIDTH, HEIGHT, openPage, press, typed, canvasColours, waitForCanvas, waitFor, headless, solution };
+module.exports = {
+  PAGE, WIDTH, HEIGHT, openPage, press, typed, canvasColours, waitForCanvas, waitFor, listen, waitForSpoken, headless, solution,
+};

@@ -2,6 +2,7 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "console/error_numbers.h"
@@ -11,6 +12,16 @@
 // storage is full, 2 when the page may not use it.
 EM_JS(int, korvela_keep_score_file, (const char* name, const char* bytes, int size), {
     return korvela.keepScoreFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size));
+});
+// The first line of the kept file of that name, without its line end, in
+// memory the caller frees; null when none is kept.
+EM_JS(char*, korvela_kept_first_line, (const char* name), {
+    var line = korvela.keptFirstLine(UTF8ToString(name));
+    if (line === null) return 0;
+    var copy = _malloc(line.length + 1);
+    HEAPU8.set(line, copy);
+    HEAPU8[copy + line.length] = 0;
+    return copy;
 });
 // clang-format on
 
@@ -46,6 +57,18 @@ public:
     }
 
     bool is_open() const override { return open_; }
+
+    std::optional<std::string> first_line(std::string_view name) override {
+        char* line = korvela_kept_first_line(std::string(name).c_str());
+        if (!line) return std::nullopt;
+        std::string text(line);
+        std::free(line);
+        return text;
+    }
+
+    std::string location(std::string_view name) const override {
+        return "this browser's storage, " + std::string(name);
+    }
 
 private:
     std::string name_;
