@@ -49,6 +49,26 @@ test('the title screen equals the headless screen, pixel for pixel', async () =>
   assert.equal(differ, 0, `${differ} pixels differ`);
 });
 
+test('the screen is scaled by whole numbers, each pixel s wide and 2s high, centred', async () => {
+  const { page } = session;
+  const shown = () => page.evaluate(() => {
+    const r = document.getElementById('screen').getBoundingClientRect();
+    const stage = document.getElementById('stage').getBoundingClientRect();
+    return { width: r.width, height: r.height, left: r.left - stage.left, right: stage.right - r.right,
+             top: r.top - stage.top, bottom: stage.bottom - r.bottom,
+             rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
+  });
+  for (const [width, height, s] of [[1300, 900, 2], [700, 500, 1], [2000, 1400, 3]]) {
+    await page.setViewport({ width, height });
+    await waitFor(page, (w) => document.getElementById('screen').getBoundingClientRect().width === w, 640 * s);
+    const got = await shown();
+    assert.equal(got.height, 400 * s, `${width}x${height}`);
+    assert.ok(Math.abs(got.left - got.right) <= 1 && Math.abs(got.top - got.bottom) <= 1, JSON.stringify(got));
+    assert.equal(got.rendering, 'pixelated');
+  }
+  await page.setViewport({ width: 1300, height: 900 });
+});
+
 test('the board equals the headless board for the same keys', async () => {
   const { page } = session;
   await press(page, board);
@@ -122,6 +142,19 @@ test('the kept file is still listed after a reload', async () => {
   const listed = await page.evaluate(() =>
     [...document.querySelectorAll('#scores-table tbody tr')].map((row) => row.cells[0].textContent));
   assert.ok(listed.includes('!BANNA.QX1'), `listed: ${listed}`);
+
+  // Delete asks first; saying no keeps the file.
+  const deleteButton = 'button[aria-label="Delete !BANNA.QX1"]';
+  let asked = new Promise((resolve) => page.once('dialog', async (d) => { resolve(d.type()); await d.dismiss(); }));
+  await page.click(deleteButton);
+  assert.equal(await asked, 'confirm');
+  assert.ok(await page.$(deleteButton), 'kept after saying no');
+  asked = new Promise((resolve) => page.once('dialog', async (d) => { resolve(d.type()); await d.accept(); }));
+  await page.click(deleteButton);
+  await asked;
+  assert.equal(await page.$(deleteButton), null, 'gone after saying yes');
+  assert.equal(await page.evaluate(() => localStorage.getItem('korvela.scorefile.!BANNA.QX1')), null);
+  await page.focus('#screen');
 });
 
 test('a classmate\'s kept file of the same name is never replaced', async () => {
