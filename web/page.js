@@ -28,6 +28,7 @@ var korvela = (function () {
     if (!frameBusy) flush();
   }
   function clearCanvas() {
+    dirtyFirst = HEIGHT;
     dirtyLast = -1;
     context.fillStyle = '#000';
     context.fillRect(0, 0, WIDTH, HEIGHT);
