@@ -55,7 +55,7 @@ case "${1:-}" in
     build_page all
     NODE_PATH=/usr/share/nodejs ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
     browser_tools
-    node --test --test-reporter=spec tests/e2e/keys.test.js tests/e2e/browser.test.js
+    node --test tests/e2e/keys.test.js tests/e2e/browser.test.js
     ;;
   bench)
     build_page korvela >/dev/null
