@@ -84,7 +84,7 @@ test('leaving during the lesson asks first', async () => {
   }));
   await page.evaluate(() => location.reload()).catch(() => {});
   assert.equal(await asked, 'beforeunload');
-  assert.equal(await page.evaluate(() => document.getElementById('ending').hidden), true, 'still running');
+  assert.equal(await waitForCanvas(page, headless(board).screen, 5000), 0, 'the board is still there');
 });
 
 test('a screen reader hears the line under the bar as it moves and the error line', async () => {
