@@ -192,6 +192,68 @@ test('a classmate\'s kept file of the same name is never replaced', async () => 
   }
 });
 
+// Web Audio stood in for, so the tones can be read back.
+function recordTones(allowed) {
+  window.tones = [];
+  window.AudioContext = class {
+    constructor() {
+      if (!allowed) throw new DOMException('not allowed', 'NotAllowedError');
+      this.state = 'running';
+      this.currentTime = 0;
+      this.destination = {};
+    }
+    resume() { return Promise.resolve(); }
+    createGain() { return { gain: {}, connect: (next) => next }; }
+    createOscillator() {
+      const tone = { frequency: {} };
+      window.tones.push(tone);
+      return Object.assign(tone, {
+        connect: (next) => next,
+        start: (at) => { tone.start = at; },
+        stop: (at) => { tone.stop = at; },
+      });
+    }
+  };
+}
+
+for (const allowed of [true, false]) {
+  test(`the bell is a quarter second of an 800 Hz square wave, ${allowed ? 'when sound is allowed' : 'or silence'}`, async () => {
+    const other = await openPage({ browser: session.browser, beforeLoad: recordTones, beforeLoadArg: allowed });
+    try {
+      const { page } = other;
+      // An empty login name rings the bell, and asks again.
+      await press(page, ['S', 'Enter']);
+      await waitFor(page, () => /LOGIN NAME/.test(document.getElementById('speech').textContent));
+      await new Promise((r) => setTimeout(r, 300));
+      const tones = await page.evaluate(() => window.tones.map((t) => ({ type: t.type, hz: t.frequency.value, length: t.stop - t.start })));
+      assert.deepEqual(tones, allowed ? [{ type: 'square', hz: 800, length: 0.25 }] : []);
+      // A held key repeats, and the lesson goes on either way.
+      await page.keyboard.down('A');
+      await page.keyboard.down('A');
+      await page.keyboard.down('A');
+      await page.keyboard.up('A');
+      const expected = headless(['S', 'Enter', 'A', 'A', 'A']).screen;
+      assert.equal(await waitForCanvas(page, expected, 10000), 0);
+      assert.deepEqual(other.errors, []);
+    } finally {
+      await other.page.close();
+    }
+  });
+}
+
+test('the page has the keyboard when it opens and gets it back on a click', async () => {
+  const other = await openPage({ browser: session.browser });
+  try {
+    const { page } = other;
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+    await page.focus('#fullscreen');
+    await page.click('#stage', { offset: { x: 5, y: 5 } });
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'screen');
+  } finally {
+    await other.page.close();
+  }
+});
+
 test('teacher\'s menu 1 ends the program and the page offers to start again', async () => {
   const { page } = session;
   await press(page, ['3', 'Enter', ...stopped]);

@@ -13,10 +13,10 @@ const PAGE = process.env.KORVELA_PAGE;
 const HEADLESS_RUN = process.env.KORVELA_HEADLESS_RUN;
 const WIDTH = 640, HEIGHT = 200;
 
-async function openPage({ downloads, beforeLoad } = {}) {
+async function openPage({ downloads, beforeLoad, beforeLoadArg, browser: running } = {}) {
   const args = ['--disable-gpu', '--window-size=1300,900'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+  const browser = running || await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
   const page = await browser.newPage();
   await page.setViewport({ width: 1300, height: 900 });
   const errors = [];
@@ -25,7 +25,7 @@ async function openPage({ downloads, beforeLoad } = {}) {
     const session = await browser.target().createCDPSession();
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
   }
-  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad);
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, beforeLoadArg);
   await page.goto(pathToFileURL(PAGE).href);
   return { browser, page, errors };
 }
