@@ -144,6 +144,12 @@ var korvela = (function () {
     announce(document.getElementById('ended').textContent);
   }
   document.getElementById('again').addEventListener('click', function () { location.reload(); });
+  // A fault in the program: say so rather than leave a frozen screen.  The
+  // score files saved so far are kept.
+  Module.onAbort = function () {
+    report('The lesson stopped because of a fault in the program.');
+    programEnded(1);
+  };
   document.getElementById('fullscreen').addEventListener('click', function () {
     if (document.fullscreenElement) document.exitFullscreen();
     else stage.requestFullscreen().catch(function () {});
