@@ -22,43 +22,42 @@ build_page() {
   bash scripts/ensure-packages.sh emscripten nodejs cmake ninja-build
   # emscripten's optimiser needs node's modules from Debian's own path.
   export NODE_PATH=/usr/share/nodejs
-  local out
-  if ! out=$(emcmake cmake -S . -B "$web" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVELA_WERROR=ON 2>&1); then
-    echo "$out" >&2
-    exit 1
-  fi
-  cmake --build "$web" -j "$(nproc)" --target "$@"
+  local toolchain
+  toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
+  bash scripts/build.sh "$web" "$1" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DKORVELA_WERROR=ON
 }
 
 browser_tools() {
   bash scripts/ensure-packages.sh chromium build-essential cmake ninja-build libgtest-dev
   command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
+  echo "installing the browser tests' npm packages (tests/e2e) ..." >&2
   (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-  if [ ! -f "$native/build.ninja" ]; then
-    cmake -S . -B "$native" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON >/dev/null
-  fi
-  cmake --build "$native" -j "$(nproc)" --target headless_run >/dev/null
+  bash scripts/build.sh "$native" headless_run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
   export KORVELA_PAGE="$PWD/$page" KORVELA_HEADLESS_RUN="$PWD/$native/tests/headless_run"
 }
 
 case "${1:-}" in
   build)
-    build_page korvela >/dev/null
+    build_page korvela
     echo "$PWD/$page"
     if [ "${2:-}" = "--serve" ]; then
       port="${3:-8080}"
+      bash scripts/ensure-packages.sh python3
       echo "serving on http://127.0.0.1:$port/korvela.html (Ctrl+C stops)"
       exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web/web"
     fi
     ;;
   test)
     build_page all
-    NODE_PATH=/usr/share/nodejs ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
+    echo "running the core tests compiled to WebAssembly (ctest in $web) ..." >&2
+    ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
     browser_tools
+    echo "running the web page's tests in headless chromium (tests/e2e) ..." >&2
     node --test tests/e2e/keys.test.js tests/e2e/browser.test.js
     ;;
   bench)
-    build_page korvela >/dev/null
+    build_page korvela
     browser_tools
     node bench/browser_bench.js
     ;;
