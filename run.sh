@@ -5,6 +5,12 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")" && pwd)
 
+# --web: the page instead (scripts/web.sh prints its path; --serve serves it).
+if [ "${1:-}" = "--web" ]; then
+  shift
+  exec bash "$repo/scripts/web.sh" build "$@"
+fi
+
 bash "$repo/scripts/ensure-packages.sh" build-essential cmake ninja-build pkg-config libsdl2-dev
 bash "$repo/scripts/build.sh" "$repo/build/run" korvela -DCMAKE_BUILD_TYPE=Release -DKORVELA_TESTS=OFF \
   -DKORVELA_BENCH=OFF

@@ -2,7 +2,8 @@
 # Sets up what korvela's tests need, builds everything with warnings as
 # errors and runs every test: unit, program, soak and file-fault tests, the
 # end-to-end tests in a real terminal and a real X server, the install and
-# package checks; then the hardening checks (the tests again under
+# package checks, the web page (its core tests under node, its end-to-end
+# tests in chromium); then the hardening checks (the tests again under
 # AddressSanitizer and UndefinedBehaviorSanitizer, a whole lesson under
 # valgrind, short fuzzing).
 set -euo pipefail
@@ -13,10 +14,11 @@ started=$SECONDS
 bash scripts/ensure-packages.sh build-essential cmake ninja-build pkg-config libsdl2-dev \
   libgtest-dev libgmock-dev libbenchmark-dev python3 tmux xvfb xdotool imagemagick x11-utils \
   chromium poppler-utils dialog whiptail desktop-file-utils man-db lintian dpkg-dev file valgrind clang \
-  libclang-rt-14-dev
+  libclang-rt-14-dev emscripten nodejs
 
 bash scripts/build.sh build/test all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
 echo "running the tests (ctest in build/test) ..." >&2
 ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+bash scripts/web.sh test
 bash scripts/hardening.sh
 echo "all tests passed in $((SECONDS - started)) s" >&2

@@ -44,7 +44,8 @@ struct WaitContext {
         pause,  // busy_pause
     };
     Reason reason;
-    long pause_passes = 0;  // the length of the running pause, in passes
+    long pause_passes = 0;        // the length of the running pause, in passes
+    bool stop_key_armed = false;  // leaving now would lose what the stop flow saves
 };
 
 struct LocalTime {

@@ -52,8 +52,9 @@ void Console::take(const InputEvent& event) {
     }
 }
 
-void Console::pump_input(std::optional<MonotonicClock::time_point> deadline, const WaitContext& context) {
+void Console::pump_input(std::optional<MonotonicClock::time_point> deadline, WaitContext context) {
     present_if_changed();
+    context.stop_key_armed = stop_key_.state() == StopKey::State::armed;
     backend_.wait_for_input(deadline, context, *this);
 }
 
@@ -225,6 +226,12 @@ void show_line(Console& console, int row, int column, std::string_view text) {
     console.move_to(row, column);
     console.print_text(text);
     console.new_line();
+}
+
+void Console::show_focus(int row) {
+    stop_point();
+    check_cell(row, 1);
+    screen_.set_focus_row(row);
 }
 
 // ---- sound, pauses, clock -----------------------------------------------

@@ -33,7 +33,7 @@ struct ScoreFileFailed {
     std::string location;  // the full path (or what stands for one)
 };
 
-class Console : private InputSink {
+class Console final : private InputSink {
 public:
     explicit Console(Backend& backend, std::unique_ptr<ScoreStorage> storage = nullptr);
     ~Console();
@@ -53,6 +53,10 @@ public:
 
     // Drawing
     void draw(std::string_view commands);
+
+    // Names the row the user is working on, for a screen reader; shows
+    // nothing.
+    void show_focus(int row);
 
     // Keyboard and stop key
     std::string poll_key();
@@ -111,7 +115,7 @@ public:
 private:
     void take(const InputEvent& event) override;
     void stop_point();
-    void pump_input(std::optional<MonotonicClock::time_point> deadline, const WaitContext& context);
+    void pump_input(std::optional<MonotonicClock::time_point> deadline, WaitContext context);
     void present_if_changed();
     std::string next_typed_key();
     void leave_if_requested();

@@ -1,10 +1,11 @@
 #include "console/number_text.h"
 
 #include <algorithm>
-#include <charconv>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
-#include <iterator>
+#include <cstdio>
+#include <cstdlib>
 
 namespace korvela {
 
@@ -94,9 +95,12 @@ EntryValue read_decimal(std::string_view text) {
     canonical += fraction.empty() ? "0" : fraction;
     canonical += 'e';
     canonical += std::to_string(exponent);
-    double value = 0;
-    const auto result = std::from_chars(canonical.data(), canonical.data() + canonical.size(), value);
-    if (result.ec == std::errc::result_out_of_range) {
+    // strtod and printf rather than the floating-point from_chars/to_chars,
+    // which not every standard library has; in the "C" locale the program
+    // runs in they read and write the same digits, correctly rounded.
+    errno = 0;
+    const double value = std::strtod(canonical.c_str(), nullptr);
+    if (errno == ERANGE) {
         if (magnitude + exponent > 0) return {canonical.front() == '-' ? -largest : largest, true};
         return {0, false};
     }
@@ -111,18 +115,19 @@ std::string format_number(double value) {
     const float magnitude = std::fabs(single);
     std::string text = single < 0 ? "-" : " ";
     // Never an exponent: a number is its digits.  A whole value shows the
-    // shortest digits that read back as the same single value, one that is
-    // not whole up to 7 significant digits.
+    // single value's exact digits, one that is not whole up to 7 significant
+    // digits.
     char digits[128];
-    std::to_chars_result written{};
+    int written = 0;
     if (magnitude == std::floor(magnitude)) {
-        written = std::to_chars(std::begin(digits), std::end(digits), magnitude, std::chars_format::fixed);
+        written = std::snprintf(digits, sizeof digits, "%.0f", static_cast<double>(magnitude));
     } else {
         const int leading = static_cast<int>(std::floor(std::log10(magnitude)));
         const int decimals = std::max(significant_digits - 1 - leading, 0);
-        written = std::to_chars(std::begin(digits), std::end(digits), magnitude, std::chars_format::fixed, decimals);
+        written = std::snprintf(digits, sizeof digits, "%.*f", decimals, static_cast<double>(magnitude));
     }
-    std::string_view shown(digits, static_cast<std::size_t>(written.ptr - digits));
+    std::string_view shown(digits,
+                           static_cast<std::size_t>(std::clamp(written, 0, static_cast<int>(sizeof digits) - 1)));
     if (shown.find('.') != std::string_view::npos) {
         shown.remove_suffix(shown.size() - 1 - shown.find_last_not_of('0'));
         if (shown.back() == '.') shown.remove_suffix(1);

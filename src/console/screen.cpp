@@ -46,6 +46,13 @@ void Screen::clear() {
     for (auto& line : pixels_) line.fill(0);
     for (auto& row : characters_) row.fill(U' ');
     mark_.reset();
+    focus_row_.reset();
+    ++revision_;
+}
+
+void Screen::set_focus_row(std::optional<int> row) {
+    if (focus_row_ == row) return;
+    focus_row_ = row;
     ++revision_;
 }
 

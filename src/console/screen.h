@@ -52,6 +52,12 @@ public:
     void set_mark(std::optional<Cell> cell);
     std::optional<Cell> mark() const { return mark_; }
 
+    // The row the user is working on (the line under the exercise's bar),
+    // for back-ends that speak the screen; nothing is drawn for it.  A
+    // clear forgets it.
+    void set_focus_row(std::optional<int> row);
+    std::optional<int> focus_row() const { return focus_row_; }
+
     // Text cursor and pen live here so that every back-end and test sees
     // one consistent state.
     Cell cursor{1, 1};
@@ -68,6 +74,7 @@ private:
     std::array<std::array<std::uint8_t, screen_width>, screen_height> pixels_{};
     std::array<std::array<char32_t, grid_columns>, grid_rows> characters_{};
     std::optional<Cell> mark_;
+    std::optional<int> focus_row_;
     std::uint64_t revision_ = 0;
 };
 

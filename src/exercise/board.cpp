@@ -11,6 +11,8 @@ constexpr std::string_view outline = "D8 R320 U8 L320";
 
 constexpr int line_column = 22;
 
+int bar_row(const Lesson& lesson) { return lesson.board.bar_position + 2; }
+
 void show_work_line(const Lesson& lesson, Console& console, int position) {
     show_line(console, position + 2, line_column, lesson.board.work_lines[position]);
 }
@@ -34,6 +36,7 @@ void move_bar(Lesson& lesson, Console& console, int direction, bool carry_line) 
     console.draw("C1");
     console.draw(outline);
     board.bar_position = position + direction;
+    console.show_focus(bar_row(lesson));
 }
 
 }  // namespace
@@ -52,7 +55,10 @@ void show_board(Lesson& lesson, Console& console) {
     console.draw("BU85 BL161");
 }
 
-void redraw_bar(Console& console) { console.draw(outline); }
+void redraw_bar(Lesson& lesson, Console& console) {
+    console.draw(outline);
+    console.show_focus(bar_row(lesson));
+}
 
 void step_bar_up(Lesson& lesson, Console& console) { move_bar(lesson, console, -1, false); }
 

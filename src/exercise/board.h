@@ -9,7 +9,7 @@
 namespace korvela {
 
 void show_board(Lesson& lesson, Console& console);
-void redraw_bar(Console& console);
+void redraw_bar(Lesson& lesson, Console& console);
 void step_bar_up(Lesson& lesson, Console& console);
 void step_bar_down(Lesson& lesson, Console& console);
 void move_line_up(Lesson& lesson, Console& console);

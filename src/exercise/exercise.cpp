@@ -20,7 +20,7 @@ bool is_return(const std::string& key) { return key.front() == '\r'; }
 
 // Walks the bar until a line is chosen; the choice is a turn.
 void choose_line(Lesson& lesson, Console& console) {
-    redraw_bar(console);
+    redraw_bar(lesson, console);
     show_line(console, 18, 10, " CHOOSE A LINE     ");
     for (;;) {
         const std::string key = next_key(console);
@@ -39,7 +39,7 @@ void choose_line(Lesson& lesson, Console& console) {
 // not, shows the bar, label and legend again.
 void move_chosen_line(Lesson& lesson, Console& console) {
     for (;;) {
-        redraw_bar(console);
+        redraw_bar(lesson, console);
         show_line(console, 18, 10, "MOVE THE LINE       ");
         show_line(console, 22, 1, "Q= UP        A=DOWN      RETURN=CORRECT?");
         const std::string key = next_key(console);

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The lesson as one web page, korvela.html, built with emscripten from the
+# same sources as the native program.
+#
+#   scripts/web.sh build [--serve [PORT]]  builds the page and prints its
+#                        path; with --serve also serves it on 127.0.0.1
+#   scripts/web.sh test  builds it, runs the core unit tests compiled to
+#                        WebAssembly under node and the page's end-to-end
+#                        tests in headless chromium
+#   scripts/web.sh bench the page's benchmark (prints figures, never fails)
+#
+# KORVELA_NATIVE_BUILD names the native build directory the tests take the
+# headless program from (default build/test, as test.sh builds it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+web=build/web
+page="$web/web/korvela.html"
+native="${KORVELA_NATIVE_BUILD:-build/test}"
+
+build_page() {
+  bash scripts/ensure-packages.sh emscripten nodejs cmake ninja-build
+  # emscripten's optimiser needs node's modules from Debian's own path.
+  export NODE_PATH=/usr/share/nodejs
+  local toolchain
+  toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
+  bash scripts/build.sh "$web" "$1" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DKORVELA_WERROR=ON
+}
+
+browser_tools() {
+  bash scripts/ensure-packages.sh chromium build-essential cmake ninja-build libgtest-dev
+  command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
+  echo "installing the browser tests' npm packages (tests/e2e) ..." >&2
+  (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  bash scripts/build.sh "$native" headless_run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
+  export KORVELA_PAGE="$PWD/$page" KORVELA_HEADLESS_RUN="$PWD/$native/tests/headless_run"
+}
+
+case "${1:-}" in
+  build)
+    build_page korvela
+    echo "$PWD/$page"
+    if [ "${2:-}" = "--serve" ]; then
+      port="${3:-8080}"
+      bash scripts/ensure-packages.sh python3
+      echo "serving on http://127.0.0.1:$port/korvela.html (Ctrl+C stops)"
+      exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web/web"
+    fi
+    ;;
+  test)
+    build_page all
+    echo "running the core tests compiled to WebAssembly (ctest in $web) ..." >&2
+    ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
+    browser_tools
+    echo "running the web page's tests in headless chromium (tests/e2e) ..." >&2
+    node --test tests/e2e/keys.test.js tests/e2e/browser.test.js
+    ;;
+  bench)
+    build_page korvela
+    browser_tools
+    node bench/browser_bench.js
+    ;;
+  *)
+    echo "usage: scripts/web.sh build [--serve [PORT]] | test | bench" >&2
+    exit 2
+    ;;
+esac

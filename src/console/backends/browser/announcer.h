@@ -1,0 +1,30 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "console/screen.h"
+
+// What a screen reader should say about a new screen, worked out from the
+// characters the console printed (never from pixels): the rows whose text
+// changed, the characters just typed at the end of a row, and the line the
+// user is working on when the focus moves or carries its line along.
+
+namespace korvela {
+
+class Announcer {
+public:
+    // The text to announce for this screen, lines joined by "\n"; empty when
+    // nothing worth saying changed.
+    std::string update(const Screen& screen);
+
+private:
+    std::array<std::string, grid_rows> rows_;
+    std::optional<int> focus_row_;
+};
+
+// A row's text as UTF-8 without its trailing blanks.
+std::string row_text(const Screen& screen, int row);
+
+}  // namespace korvela

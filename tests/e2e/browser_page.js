@@ -1,0 +1,123 @@
+// Shared by the page's end-to-end tests and its benchmark: Debian's
+// chromium with the page open, keys as a student types them, the canvas
+// read back as colours 0/1, and the headless program run on the same keys.
+'use strict';
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { pathToFileURL } = require('node:url');
+const puppeteer = require('puppeteer-core');
+
+const PAGE = process.env.KORVELA_PAGE;
+const HEADLESS_RUN = process.env.KORVELA_HEADLESS_RUN;
+const WIDTH = 640, HEIGHT = 200;
+
+async function openPage({ downloads, beforeLoad, beforeLoadArg, browser: running } = {}) {
+  const args = ['--disable-gpu', '--window-size=1300,900'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = running || await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1300, height: 900 });
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  if (downloads) {
+    const session = await browser.target().createCDPSession();
+    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
+  }
+  if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, beforeLoadArg);
+  await page.goto(pathToFileURL(PAGE).href);
+  return { browser, page, errors };
+}
+
+// Puppeteer's key names; a single character is typed as itself.
+async function press(page, keys) {
+  for (const key of keys) await page.keyboard.press(key === ' ' ? 'Space' : key);
+}
+
+function typed(text) {
+  return [...text];
+}
+
+async function canvasColours(page) {
+  const bytes = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const colours = new Array(rgba.length / 4);
+    for (let i = 0; i < colours.length; ++i) colours[i] = rgba[i * 4] > 127 ? 1 : 0;
+    return colours.join('');
+  });
+  return Buffer.from(bytes.split('').map(Number));
+}
+
+// Polls until the canvas shows `expected` (the page may still be in a
+// pause); gives the number of pixels that differ at the end.
+async function waitForCanvas(page, expected, timeoutMs = 60000) {
+  const until = Date.now() + timeoutMs;
+  let shown;
+  do {
+    shown = await canvasColours(page);
+    if (shown.equals(expected)) return 0;
+    await new Promise((r) => setTimeout(r, 100));
+  } while (Date.now() < until);
+  let differ = 0;
+  for (let i = 0; i < expected.length; ++i) if (shown[i] !== expected[i]) ++differ;
+  return differ;
+}
+
+async function waitFor(page, predicate, arg, timeoutMs = 60000) {
+  await page.waitForFunction(predicate, { timeout: timeoutMs, polling: 50 }, arg);
+}
+
+// Keeps every text the live region is given, in order: several can come
+// between two polls.
+async function listen(page) {
+  await page.evaluate(() => {
+    window.spokenLog = [];
+    const speech = document.getElementById('speech');
+    new MutationObserver(() => window.spokenLog.push(speech.textContent)).observe(speech, { childList: true, characterData: true, subtree: true });
+  });
+}
+
+// Waits until the live region has said each pattern, in order (several
+// may come in one text), and gives the index in the log of the last one.
+async function waitForSpoken(page, patterns, from = 0) {
+  const sources = patterns.map((p) => [p.source, p.flags]);
+  const handle = await page.waitForFunction((list, start) => {
+    let at = start;
+    for (const [source, flags] of list) {
+      const re = new RegExp(source, flags);
+      while (at < window.spokenLog.length && !re.test(window.spokenLog[at])) ++at;
+      if (at >= window.spokenLog.length) return false;
+    }
+    return at;
+  }, { timeout: 60000, polling: 50 }, sources, from);
+  return handle.jsonValue();
+}
+
+// The headless program on the same keys: its last screen, its rows as text
+// and its score files.
+function headless(keys) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-headless-'));
+  const script = path.join(dir, 'keys.txt');
+  fs.writeFileSync(script, keys.map((k) => (k === ' ' ? 'Space' : k) + '\n').join(''));
+  execFileSync(HEADLESS_RUN, [script, dir]);
+  const scores = {};
+  for (const name of fs.readdirSync(path.join(dir, 'scores'))) scores[name] = fs.readFileSync(path.join(dir, 'scores', name));
+  const result = {
+    screen: fs.readFileSync(path.join(dir, 'screen.bin')),
+    rows: fs.readFileSync(path.join(dir, 'screen.txt'), 'utf8').split('\n'),
+    scores,
+  };
+  fs.rmSync(dir, { recursive: true, force: true });
+  return result;
+}
+
+// The keys that solve a text from the start of its board.
+function solution(text) {
+  return execFileSync(HEADLESS_RUN, ['--solve', String(text)], { encoding: 'utf8' }).trim().split('\n');
+}
+
+module.exports = {
+  PAGE, WIDTH, HEIGHT, openPage, press, typed, canvasColours, waitForCanvas, waitFor, listen, waitForSpoken, headless, solution,
+};

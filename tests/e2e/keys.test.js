@@ -1,0 +1,53 @@
+// What the page hands the lesson for a keydown, and what it leaves to the
+// browser.
+'use strict';
+const assert = require('node:assert/strict');
+const { test } = require('node:test');
+const keys = require('../../web/keys.js');
+
+const CHARACTER = 1, KEY = 2, STOP = 3;
+
+function down(key, modifiers = {}) {
+  return {
+    key, shiftKey: false, ctrlKey: false, altKey: false, metaKey: false, isComposing: false,
+    getModifierState: (name) => name === 'AltGraph' && !!modifiers.altGraph, ...modifiers,
+  };
+}
+
+test('keys become characters, scan codes or the stop key', () => {
+  const cases = [
+    [down('S', { shiftKey: true }), CHARACTER << 24 | 83],
+    [down('s'), CHARACTER << 24 | 115],
+    [down('S'), CHARACTER << 24 | 83],  // Caps Lock: the key text says so
+    [down(' '), CHARACTER << 24 | 32],
+    [down('é'), CHARACTER << 24 | 0xe9],
+    [down('😀'), CHARACTER << 24 | 0x1f600],
+    [down('Enter'), CHARACTER << 24 | 13],
+    [down('Backspace'), CHARACTER << 24 | 8],
+    [down('Escape'), CHARACTER << 24 | 27],
+    [down('Tab'), CHARACTER << 24 | 9],
+    [down('Tab', { shiftKey: true }), KEY << 24 | 15],
+    [down('ArrowUp'), KEY << 24 | 72],
+    [down('ArrowLeft'), KEY << 24 | 75],
+    [down('ArrowRight'), KEY << 24 | 77],
+    [down('ArrowDown'), KEY << 24 | 80],
+    [down('F1'), KEY << 24 | 59],
+    [down('F9'), KEY << 24 | 67],
+    [down('F10'), STOP << 24],
+    [down('F10', { shiftKey: true }), STOP << 24],
+    [down('F10', { ctrlKey: true }), STOP << 24],
+    [down('F10', { altKey: true }), STOP << 24],
+    [down('@', { ctrlKey: true, altKey: true, altGraph: true }), CHARACTER << 24 | 64],
+  ];
+  for (const [event, expected] of cases) assert.equal(keys.input(event), expected, JSON.stringify(event.key));
+});
+
+test('the browser keeps its shortcuts, lone modifiers and keys the lesson has no text for', () => {
+  for (const event of [
+    down('r', { ctrlKey: true }), down('w', { ctrlKey: true }), down('ArrowLeft', { altKey: true }),
+    down('c', { metaKey: true }), down('Shift', { shiftKey: true }), down('CapsLock'), down('Dead'),
+    down('F11'), down('F12'), down('Unidentified'), down('a', { isComposing: true }),
+  ]) {
+    assert.equal(keys.input(event), null, JSON.stringify(event.key));
+  }
+});

@@ -1,0 +1,115 @@
+// Runs the program on the headless back-end from a key script and writes
+// what it showed and saved, so the web page can be held to the same
+// results for the same keys.
+//
+//   headless_run SCRIPT OUT_DIR   keys from SCRIPT, one per line: a
+//                                 character, or a key name as the browser
+//                                 gives it (Enter, Backspace, Escape, Tab,
+//                                 Space, ArrowUp.., F1..F10); runs until
+//                                 the program waits for a key the script
+//                                 does not hold, or ends.  Writes
+//                                 OUT_DIR/screen.bin (640 x 200 bytes,
+//                                 colour 0 or 1, row by row), the text
+//                                 printed on each row to OUT_DIR/screen.txt
+//                                 (25 lines, trailing blanks removed) and
+//                                 the score files into OUT_DIR/scores/.
+//   headless_run --solve TEXT     prints the keys, one per line, that solve
+//                                 text TEXT from the start of its board.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+
+#include "console/backends/browser/announcer.h"
+#include "console/key_text.h"
+#include "support/harness.h"
+#include "support/lesson_solver.h"
+
+namespace {
+
+using korvela::testing::Harness;
+
+const std::map<std::string, std::string> typed_keys{
+    {"Enter", "\r"}, {"Backspace", "\b"}, {"Escape", "\x1b"}, {"Tab", "\t"}, {"Space", " "}};
+
+const std::map<std::string, int> named_keys{{"ArrowUp", korvela::scan::up},     {"ArrowDown", korvela::scan::down},
+                                            {"ArrowLeft", korvela::scan::left}, {"ArrowRight", korvela::scan::right},
+                                            {"Home", korvela::scan::home},      {"End", korvela::scan::end},
+                                            {"F1", korvela::scan::f1},          {"F2", korvela::scan::f1 + 1},
+                                            {"F3", korvela::scan::f1 + 2},      {"F4", korvela::scan::f1 + 3},
+                                            {"F5", korvela::scan::f1 + 4},      {"F6", korvela::scan::f1 + 5},
+                                            {"F7", korvela::scan::f1 + 6},      {"F8", korvela::scan::f1 + 7},
+                                            {"F9", korvela::scan::f1 + 8}};
+
+// The name the browser gives a key the solver types.
+std::string key_name(char key) {
+    if (key == '\r') return "Enter";
+    return std::string(1, key);
+}
+
+int solve(int text) {
+    for (const char key : korvela::testing::solution(text).keys) std::cout << key_name(key) << '\n';
+    return 0;
+}
+
+bool add_key(Harness& h, const std::string& key) {
+    if (key == "F10") {
+        h.f10();
+    } else if (const auto typed = typed_keys.find(key); typed != typed_keys.end()) {
+        h.type(typed->second);
+    } else if (const auto named = named_keys.find(key); named != named_keys.end()) {
+        h.key(named->second);
+    } else if (!key.empty()) {
+        h.type(key);  // one character, as UTF-8
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int run(const char* script_path, const std::filesystem::path& out) {
+    std::ifstream script(script_path);
+    if (!script) {
+        std::cerr << "headless_run: cannot read " << script_path << '\n';
+        return 2;
+    }
+    Harness h;
+    std::string key;
+    for (int line = 1; std::getline(script, key); ++line) {
+        if (!add_key(h, key)) {
+            std::cerr << script_path << ':' << line << ": an empty line names no key\n";
+            return 2;
+        }
+    }
+    const auto status = h.run();
+
+    std::filesystem::create_directories(out / "scores");
+    std::ofstream screen(out / "screen.bin", std::ios::binary);
+    for (int y = 0; y < korvela::screen_height; ++y) {
+        screen.write(reinterpret_cast<const char*>(h.screen().pixel_row(y)), korvela::screen_width);
+    }
+    std::ofstream text(out / "screen.txt", std::ios::binary);
+    for (int row = 1; row <= korvela::grid_rows; ++row) text << korvela::row_text(h.screen(), row) << '\n';
+    for (const auto& entry : std::filesystem::directory_iterator(h.directory())) {
+        std::filesystem::copy_file(entry.path(), out / "scores" / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    if (status) {
+        std::cout << "ended " << *status << '\n';
+    } else {
+        std::cout << "waiting\n";
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--solve") return solve(std::stoi(argv[2]));
+    if (argc == 3) return run(argv[1], argv[2]);
+    std::cerr << "usage: headless_run SCRIPT OUT_DIR | headless_run --solve TEXT\n";
+    return 2;
+}
