@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <unistd.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +17,7 @@
 #include "console/error_numbers.h"
 #include "console/folder_storage.h"
 #include "support/harness.h"
+#include "support/normal_user.h"
 
 namespace korvela {
 namespace {
@@ -198,15 +199,13 @@ TEST(ErrorReport, AFailingScoreFileIsReportedWithItsPathAndTheProgramGoesOn) {
 
 TEST(ErrorReport, AProgramThatEndsWithoutItsScoresSavedSaysSoAndExitsWith1) {
     testing::Harness h;
-    std::filesystem::permissions(h.directory(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    if (::access(h.directory().c_str(), W_OK) == 0) {
-        std::filesystem::permissions(h.directory(), std::filesystem::perms::owner_all);
-        GTEST_SKIP() << "running as root: a folder without write permission can still be written";
-    }
+    std::filesystem::permissions(h.directory(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    testing::AsNormalUser normal_user;
+    if (!normal_user.ok()) GTEST_SKIP() << "no normal user's rights to be had here";
     h.type("S").line("ANNA").line("OPB").f10();  // F10 on the directions screen
     h.when_row(5, "TEACHER'S MENU").line("1").line("1");
     const auto status = h.run();
-    std::filesystem::permissions(h.directory(), std::filesystem::perms::owner_all);
     EXPECT_EQ(status, 1);
     const std::string path = std::filesystem::absolute(h.directory() / "!BANNA.QX1").lexically_normal().string();
     EXPECT_EQ(h.backend().reports(), "korvela: the scores were not saved: Error 75 access denied: " + path + "\n");

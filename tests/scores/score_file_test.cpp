@@ -14,6 +14,7 @@
 #include "scores/score_record.h"
 #include "scores/stop_flow.h"
 #include "support/harness.h"
+#include "support/normal_user.h"
 
 namespace korvela {
 namespace {
@@ -146,12 +147,15 @@ TEST(ScoreSummary, ShowsCountScoreAndTheCallForTheTeacher) {
 }
 
 TEST(ScoreFile, AFailedSaveShowsWhyAndWhereThenTheTeachersMenu) {
-    if (geteuid() == 0) GTEST_SKIP() << "root may write anywhere";
     Harness h;
     chmod(h.directory().c_str(), 0555);
     Lesson lesson = signed_in_lesson("ANNA", "OPB", {});
     h.console().move_to(21, 1);
-    EXPECT_EQ(save_scores(lesson, h.console()), Step::teachers_menu);
+    {
+        testing::AsNormalUser normal_user;
+        if (!normal_user.ok()) GTEST_SKIP() << "no normal user's rights to be had here";
+        EXPECT_EQ(save_scores(lesson, h.console()), Step::teachers_menu);
+    }
     chmod(h.directory().c_str(), 0755);
     EXPECT_EQ(h.row(21), "SAVING SCORES ...");
     EXPECT_EQ(h.row(23), "Error 75 access denied");
