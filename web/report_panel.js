@@ -31,7 +31,7 @@ var korvelaReport = (function () {
     var builder = _korvela_report_new(), messages = [];
     files.forEach(function (file) {
       if (file.unread) {
-        messages.push(file.name + ': cannot be read: the browser gave none of its bytes');
+        messages.push(file.name + ': cannot be read: ' + file.unread);
         return;
       }
       var said = korvelaCalls.withText(file.name, function (name) {
@@ -78,16 +78,19 @@ var korvelaReport = (function () {
         reader.readEntries(function (batch) {
           if (!batch.length) {
             Promise.all(all.filter(function (e) { return e.isFile; }).map(entryFiles)).then(function (lists) {
-              var files = [].concat.apply([], lists).filter(function (f) {
-                return korvelaCalls.withText(f.name, function (name) { return _korvela_is_score_file_name(name); });
+              return korvelaCalls.ready.then(function () {
+                resolve([].concat.apply([], lists).filter(function (f) {
+                  return korvelaCalls.withText(f.name, function (name) { return _korvela_is_score_file_name(name); });
+                }));
               });
-              resolve(files);
             });
             return;
           }
           all = all.concat(batch);
           more();
-        }, function () { resolve([]); });
+        }, function () {
+          resolve([{ name: entry.name, unread: 'a folder this browser does not let the page read; add its files instead' }]);
+        });
       })();
     });
   }
@@ -95,10 +98,13 @@ var korvelaReport = (function () {
     korvelaCalls.ready.then(function () {
       var limit = _korvela_largest_score_file();
       return Promise.all(files.map(function (file) {
+        var unread = { name: file.name, bytes: new Uint8Array(0), size: 0, unread: file.unread };
+        if (file.unread) return unread;
         return korvelaCalls.head(file, limit).then(function (bytes) {
           return { name: file.name, bytes: bytes, size: file.size };
         }, function () {
-          return { name: file.name, bytes: new Uint8Array(0), size: 0, unread: true };
+          unread.unread = 'the browser gave none of its bytes';
+          return unread;
         });
       }));
     }).then(function (read) {
@@ -118,16 +124,19 @@ var korvelaReport = (function () {
   });
   document.addEventListener('drop', function (e) {
     e.preventDefault();
-    var items = e.dataTransfer.items, entries = [];
+    // The items are only there during the event: files are taken now,
+    // folders walked afterwards.
+    var items = e.dataTransfer.items, found = [];
     for (var i = 0; items && i < items.length; ++i) {
+      if (items[i].kind !== 'file') continue;
       var entry = items[i].webkitGetAsEntry && items[i].webkitGetAsEntry();
-      if (entry) entries.push(entry);
+      if (entry && entry.isDirectory) found.push(entryFiles(entry));
+      else found.push(Promise.resolve([items[i].getAsFile()]));
     }
-    if (!entries.length) {
-      add(Array.prototype.slice.call(e.dataTransfer.files));
-      return;
-    }
-    Promise.all(entries.map(entryFiles)).then(function (lists) { add([].concat.apply([], lists)); });
+    if (!items) found.push(Promise.resolve(Array.prototype.slice.call(e.dataTransfer.files)));
+    Promise.all(found).then(function (lists) {
+      add([].concat.apply([], lists).filter(function (file) { return file; }));
+    });
   });
   var picker = document.getElementById('report-files');
   picker.addEventListener('change', function () {
