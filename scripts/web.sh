@@ -34,7 +34,8 @@ browser_tools() {
   echo "installing the browser tests' npm packages (tests/e2e) ..." >&2
   (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   bash scripts/build.sh "$native" headless_run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
-  export KORVELA_PAGE="$PWD/$page" KORVELA_HEADLESS_RUN="$PWD/$native/tests/headless_run"
+  bash scripts/build.sh "$native" korvela -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
+  export KORVELA_PAGE="$PWD/$page" KORVELA_HEADLESS_RUN="$PWD/$native/tests/headless_run" KORVELA_PROGRAM="$PWD/$native/korvela"
 }
 
 case "${1:-}" in
@@ -54,7 +55,7 @@ case "${1:-}" in
     ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
     browser_tools
     echo "running the web page's tests in headless chromium (tests/e2e) ..." >&2
-    node --test tests/e2e/keys.test.js tests/e2e/browser.test.js
+    node --test tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/report.test.js tests/e2e/own_texts.test.js
     ;;
   bench)
     build_page korvela

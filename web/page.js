@@ -253,6 +253,7 @@ var korvela = (function () {
     table.hidden = files.length === 0;
     document.getElementById('scores-empty').hidden = files.length !== 0;
     document.getElementById('download-all').hidden = files.length === 0;
+    document.dispatchEvent(new Event('korvela-kept-files'));
   }
   document.getElementById('download-all').addEventListener('click', function () {
     keptFiles().forEach(function (file) { download(file.name, file.bytes); });
@@ -262,6 +263,7 @@ var korvela = (function () {
   return {
     paint: paint, clearCanvas: clearCanvas, nextInput: nextInput, waitForInput: waitForInput,
     tone: tone, tonesLeftMs: tonesLeftMs, announce: announce, setStopKeyArmed: setStopKeyArmed,
-    report: report, programEnded: programEnded, keepScoreFile: keepScoreFile, keptFirstLine: keptFirstLine
+    report: report, programEnded: programEnded, keepScoreFile: keepScoreFile, keptFirstLine: keptFirstLine,
+    keptFiles: keptFiles, download: download, toBase64: toBase64, fromBase64: fromBase64
   };
 })();

@@ -100,6 +100,7 @@ ClassReport ClassReportBuilder::finish() {
     std::stable_partition(report.sections.begin(), report.sections.end(),
                           [](const SectionSummary& s) { return !s.section.empty(); });
     report.rows = std::move(rows);
+    report.refused = std::move(refused_);
     return report;
 }
 

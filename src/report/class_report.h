@@ -56,12 +56,15 @@ struct ClassReport {
 class ClassReportBuilder {
 public:
     void add(std::string path, const StudentScores& scores);
+    // A file that did not read: "path: why".
+    void refuse(std::string line) { refused_.push_back(std::move(line)); }
     ClassReport finish();
 
 private:
     std::vector<ReportRow> rows_;
     Table<std::map<std::string, int>, text_slots> titles_seen_;
     Table<bool, text_slots> in_use_;
+    std::vector<std::string> refused_;
 };
 
 // A mean or a median as the report prints it: "4.5", "12.0".

@@ -15,6 +15,7 @@
 #include "report/report_csv.h"
 #include "report/report_html.h"
 #include "report/report_table.h"
+#include "report/score_file_intake.h"
 #include "report/score_file_reader.h"
 
 namespace korvela {
@@ -230,42 +231,32 @@ int run_report_command(const std::vector<std::string>& args, std::FILE* out, std
     const std::optional<Found> found = find_files(options->paths, err);
     if (!found) return 2;
 
-    std::vector<std::string> refused;
     ClassReportBuilder builder;
     for (const fs::path& path : found->files) {
         const std::string shown = path.string();
         std::uintmax_t size = 0;
         const std::optional<std::string> bytes = file_bytes(path, size, error);
         if (!bytes) {
-            refused.push_back(shown + ": cannot be read: " + error);
-            std::fprintf(err, "korvela report: %s\n", refused.back().c_str());
+            builder.refuse(shown + ": cannot be read: " + error);
+            std::fprintf(err, "korvela report: %s: cannot be read: %s\n", shown.c_str(), error.c_str());
             continue;
         }
-        ScoreFileReading reading = size > largest_score_file ? too_large(size) : read_score_file(*bytes);
-        if (const auto* problem = std::get_if<ReadProblem>(&reading)) {
-            refused.push_back(shown + ": " + problem->message());
-            std::fprintf(err, "korvela report: %s\n", refused.back().c_str());
-            continue;
+        for (const std::string& line : take_score_file(builder, shown, *bytes, size)) {
+            std::fprintf(err, "korvela report: %s\n", line.c_str());
         }
-        const StudentScores& scores = std::get<StudentScores>(reading);
-        for (const std::string& warning : scores.warnings) {
-            std::fprintf(err, "korvela report: %s: warning: %s\n", shown.c_str(), warning.c_str());
-        }
-        builder.add(shown, scores);
     }
     if (found->files.empty()) {
         std::fprintf(err, "korvela report: no score files (!*.QX1) found\n");
     }
 
-    ClassReport report = builder.finish();
-    report.refused = refused;
+    const ClassReport report = builder.finish();
     bool written = true;
     if (options->csv) written = write_output(*options->csv, class_report_csv(report), out, err) && written;
     if (options->html) written = write_output(*options->html, class_report_html(report), out, err) && written;
     const bool stdout_taken = (options->csv && *options->csv == "-") || (options->html && *options->html == "-");
     if (!stdout_taken) written = write_output("-", class_report_table(report), out, err) && written;
     if (!written) return 2;
-    return refused.empty() && found->folders_unread == 0 ? 0 : 1;
+    return report.refused.empty() && found->folders_unread == 0 ? 0 : 1;
 }
 
 }  // namespace korvela

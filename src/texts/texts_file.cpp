@@ -39,11 +39,15 @@ TextsReading read_texts_file(const std::string& path) {
     }
     if (std::ferror(file.get()))
         return whole_file_problem(path, std::string("cannot be read: ") + std::strerror(errno));
-    if (static_cast<long>(bytes.size()) > texts_file_limit) {
-        return whole_file_problem(path, "larger than " + std::to_string(texts_file_limit / 1024) +
+    return read_texts_of_size(path, bytes, bytes.size());
+}
+
+TextsReading read_texts_of_size(const std::string& name, std::string_view bytes, std::uintmax_t size) {
+    if (size > static_cast<std::uintmax_t>(texts_file_limit)) {
+        return whole_file_problem(name, "larger than " + std::to_string(texts_file_limit / 1024) +
                                             " KB: not a texts file of seven short texts");
     }
-    return read_texts(path, bytes);
+    return read_texts(name, bytes);
 }
 
 }  // namespace korvela

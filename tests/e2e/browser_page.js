@@ -2,7 +2,7 @@
 // chromium with the page open, keys as a student types them, the canvas
 // read back as colours 0/1, and the headless program run on the same keys.
 'use strict';
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawnSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -11,6 +11,7 @@ const puppeteer = require('puppeteer-core');
 
 const PAGE = process.env.KORVELA_PAGE;
 const HEADLESS_RUN = process.env.KORVELA_HEADLESS_RUN;
+const PROGRAM = process.env.KORVELA_PROGRAM;
 const WIDTH = 640, HEIGHT = 200;
 
 async function openPage({ downloads, beforeLoad, beforeLoadArg, browser: running } = {}) {
@@ -96,12 +97,12 @@ async function waitForSpoken(page, patterns, from = 0) {
 }
 
 // The headless program on the same keys: its last screen, its rows as text
-// and its score files.
-function headless(keys) {
+// and its score files; with `texts`, that texts file in slots 14 to 20.
+function headless(keys, texts) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-headless-'));
   const script = path.join(dir, 'keys.txt');
   fs.writeFileSync(script, keys.map((k) => (k === ' ' ? 'Space' : k) + '\n').join(''));
-  execFileSync(HEADLESS_RUN, [script, dir]);
+  execFileSync(HEADLESS_RUN, [...(texts ? ['--texts', texts] : []), script, dir]);
   const scores = {};
   for (const name of fs.readdirSync(path.join(dir, 'scores'))) scores[name] = fs.readFileSync(path.join(dir, 'scores', name));
   const result = {
@@ -118,6 +119,12 @@ function solution(text) {
   return execFileSync(HEADLESS_RUN, ['--solve', String(text)], { encoding: 'utf8' }).trim().split('\n');
 }
 
+// The native program itself, run in `cwd`: what it printed and its status.
+function program(args, cwd) {
+  const run = spawnSync(PROGRAM, args, { cwd, encoding: 'buffer' });
+  return { stdout: run.stdout, stderr: run.stderr.toString('utf8'), status: run.status };
+}
+
 module.exports = {
-  PAGE, WIDTH, HEIGHT, openPage, press, typed, canvasColours, waitForCanvas, waitFor, listen, waitForSpoken, headless, solution,
+  PAGE, program, WIDTH, HEIGHT, openPage, press, typed, canvasColours, waitForCanvas, waitFor, listen, waitForSpoken, headless, solution,
 };

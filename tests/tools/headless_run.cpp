@@ -13,6 +13,9 @@
 //                                 printed on each row to OUT_DIR/screen.txt
 //                                 (25 lines, trailing blanks removed) and
 //                                 the score files into OUT_DIR/scores/.
+//   headless_run --texts FILE SCRIPT OUT_DIR
+//                                 the same with a teacher's texts file in
+//                                 slots 14 to 20, as `korvela --texts`.
 //   headless_run --solve TEXT     prints the keys, one per line, that solve
 //                                 text TEXT from the start of its board.
 
@@ -27,6 +30,7 @@
 #include "console/key_text.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
+#include "texts/texts_file.h"
 
 namespace {
 
@@ -70,7 +74,7 @@ bool add_key(Harness& h, const std::string& key) {
     return true;
 }
 
-int run(const char* script_path, const std::filesystem::path& out) {
+int run(const char* script_path, const std::filesystem::path& out, korvela::Lesson& lesson) {
     std::ifstream script(script_path);
     if (!script) {
         std::cerr << "headless_run: cannot read " << script_path << '\n';
@@ -84,7 +88,7 @@ int run(const char* script_path, const std::filesystem::path& out) {
             return 2;
         }
     }
-    const auto status = h.run();
+    const auto status = h.run(lesson);
 
     std::filesystem::create_directories(out / "scores");
     std::ofstream screen(out / "screen.bin", std::ios::binary);
@@ -109,7 +113,15 @@ int run(const char* script_path, const std::filesystem::path& out) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--solve") return solve(std::stoi(argv[2]));
-    if (argc == 3) return run(argv[1], argv[2]);
-    std::cerr << "usage: headless_run SCRIPT OUT_DIR | headless_run --solve TEXT\n";
+    korvela::Lesson lesson;
+    if (argc == 3) return run(argv[1], argv[2], lesson);
+    if (argc == 5 && std::string(argv[1]) == "--texts") {
+        korvela::TextsReading reading = korvela::read_texts_file(argv[2]);
+        for (const std::string& problem : reading.problems) std::cerr << problem << '\n';
+        if (!reading.problems.empty()) return 2;
+        lesson.library.own_texts = std::move(reading.texts);
+        return run(argv[3], argv[4], lesson);
+    }
+    std::cerr << "usage: headless_run [--texts FILE] SCRIPT OUT_DIR | headless_run --solve TEXT\n";
     return 2;
 }

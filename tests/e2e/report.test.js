@@ -1,0 +1,155 @@
+// The class report on the web page, held to `korvela report` on the same
+// files: score files dropped onto the page, added with the file picker and
+// kept in the browser.
+'use strict';
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const { test, before, after } = require('node:test');
+const { openPage, press, typed, waitFor, headless, program, solution } = require('./browser_page');
+
+const EXAMPLE_TEXTS = path.join(__dirname, '..', '..', 'examples', 'week-texts.txt');
+
+// Students of three sections, one with the teacher's texts in slots 14 to
+// 16, and a file cut short in a copy.
+function classFolder() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-class-'));
+  const signIn = (name, section) => ['S', ...typed(name), 'Enter', ...typed(section), 'Enter', 'Z'];
+  const runs = [
+    [[...signIn('ANNA', 'OPB'), '1', 'Enter', ...solution(1), 'Enter', '2', 'Enter', 'Enter', 'Enter', 'F10']],
+    [[...signIn('BERT', 'OPA'), '2', 'Enter', ...solution(2), 'Enter', '3', 'Enter', ...solution(3), 'Enter', 'F10']],
+    [[...signIn('CARL', 'OPC'), 'F10', 'Enter'], EXAMPLE_TEXTS],
+  ];
+  for (const [keys, texts] of runs) {
+    for (const [name, bytes] of Object.entries(headless(keys, texts).scores)) fs.writeFileSync(path.join(dir, name), bytes);
+  }
+  fs.writeFileSync(path.join(dir, '!BROKEN.QX1'), fs.readFileSync(path.join(dir, '!BANNA.QX1')).subarray(0, 300));
+  return dir;
+}
+
+let dir, downloads, session;
+
+before(async () => {
+  dir = classFolder();
+  downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-downloads-'));
+  session = await openPage({ downloads });
+});
+
+after(async () => {
+  if (session) await session.browser.close();
+  for (const d of [dir, downloads]) if (d) fs.rmSync(d, { recursive: true, force: true });
+});
+
+// Dropped as the browser drops files from the desktop, in the middle of
+// the window, whatever part of the page is there.
+async function drop(page, paths) {
+  const at = await page.evaluate(() => ({ x: window.innerWidth / 2, y: window.innerHeight / 2 }));
+  const client = await page.target().createCDPSession();
+  const data = { items: [], files: paths, dragOperationsMask: 1 };
+  for (const type of ['dragEnter', 'dragOver', 'drop']) await client.send('Input.dispatchDragEvent', { type, ...at, data });
+}
+
+async function reportCovers(page, files) {
+  await waitFor(page, (n) => document.getElementById('report-status').textContent.startsWith(`The report covers ${n} file`), files);
+}
+
+// The students' rows of the report on the page, cell by cell.
+function shownRows(page) {
+  return page.evaluate(() => [...document.getElementById('report-frame').contentDocument.querySelectorAll('table.students tbody tr')]
+    .map((row) => [...row.cells].map((cell) => cell.textContent)));
+}
+
+// The students' rows of the command's printed report, split at the blanks.
+function printedRows(stdout) {
+  const lines = stdout.toString('utf8').split('\n');
+  const start = lines.findIndex((line) => /^ NAME +SEC/.test(line));
+  const rows = [];
+  for (let i = start + 1; lines[i].trim() !== ''; ++i) rows.push(lines[i].trim().split(/ +/));
+  return rows;
+}
+
+async function downloaded(page, button, name) {
+  const file = path.join(downloads, name);
+  fs.rmSync(file, { force: true });
+  await page.click(button);
+  for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
+  return fs.readFileSync(file);
+}
+
+test('score files dropped onto the page: the report, the refusal and the CSV are the command\'s', async () => {
+  const { page } = session;
+  const names = fs.readdirSync(dir).sort();
+  assert.deepEqual(names, ['!ABERT.QX1', '!BANNA.QX1', '!BROKEN.QX1', '!CCARL.QX1']);
+  await drop(page, names.map((name) => path.join(dir, name)));
+  await reportCovers(page, 4);
+
+  const printed = program(['report', '.'], dir);
+  assert.equal(printed.status, 1);
+  const rows = printedRows(printed.stdout);
+  assert.deepEqual(rows.map((row) => row.slice(0, 2)), [['BERT', 'OPA'], ['ANNA', 'OPB'], ['CARL', 'OPC']]);
+  assert.deepEqual(await shownRows(page), rows);
+
+  // The broken file gets its own line, as the command prints it.
+  const refused = printed.stderr.trim().split('\n').map((line) => line.replace(/^korvela report: /, ''));
+  assert.equal(refused.length, 1);
+  assert.match(refused[0], /^!BROKEN\.QX1: line 7: /);
+  const problems = await page.$$eval('#report-problems li', (items) => items.map((li) => li.textContent));
+  assert.deepEqual(problems, refused);
+
+  // The page shown is the command's --html page; the teacher's titles are in it.
+  const html = program(['report', '--html', '-', '.'], dir).stdout.toString('utf8');
+  assert.equal(await page.$eval('#report-frame', (frame) => frame.srcdoc), html);
+  assert.match(html, /KITCHEN WORDS/);
+
+  const csv = await downloaded(page, '#report-csv', 'class-report.csv');
+  const expected = program(['report', '--csv', '-', '.'], dir).stdout;
+  assert.equal(csv.toString('latin1'), expected.toString('latin1'));
+  assert.match(expected.toString('utf8'), /,14 KITCHEN WORDS,15 WEATHER WORDS,16 THE LOST KEY\r\n/);
+  assert.deepEqual(await downloaded(page, '#report-html', 'class-report.html'), Buffer.from(html));
+  assert.deepEqual(session.errors, []);
+});
+
+// Each test on a page of its own in the same browser.
+async function freshPage(t) {
+  const other = await openPage({ browser: session.browser });
+  t.after(() => other.page.close());
+  await waitFor(other.page, () => /^No score files yet/.test(document.getElementById('report-status').textContent));
+  return other;
+}
+
+test('a second drop of the same files counts them once; leaving out the added files', async (t) => {
+  const { page } = await freshPage(t);
+  assert.equal(await page.$eval('#report-frame', (frame) => frame.hidden), true);
+
+  const two = ['!ABERT.QX1', '!BANNA.QX1'];
+  await drop(page, two.map((name) => path.join(dir, name)));
+  await reportCovers(page, 2);
+  await drop(page, [path.join(dir, '!BANNA.QX1')]);
+  await new Promise((r) => setTimeout(r, 500));
+  await reportCovers(page, 2);
+  assert.deepEqual(await shownRows(page), printedRows(program(['report', ...two], dir).stdout));
+
+});
+
+test('the file picker adds files; the kept files are in the report, also after the lesson has ended', async (t) => {
+  const other = await freshPage(t);
+  const { page } = other;
+  const picker = await page.$('#report-files');
+  await picker.uploadFile(path.join(dir, '!CCARL.QX1'));
+  await reportCovers(page, 1);
+
+  // A lesson on the page saves a score file, which is kept, then the
+  // teacher's menu ends the program: the report takes the kept file too.
+  await page.focus('#screen');
+  await press(page, ['S', ...typed('DORA'), 'Enter', ...typed('OPD'), 'Enter', 'Z']);
+  await waitFor(page, () => /INPUT THE NUMBER/.test(document.getElementById('speech').textContent));
+  await press(page, ['F10', 'Enter']);
+  await waitFor(page, () => /4\. SAVE SCORES/.test(document.getElementById('speech').textContent));
+  await press(page, ['1', 'Enter']);
+  await waitFor(page, () => !document.getElementById('ending').hidden);
+  await reportCovers(page, 2);
+  const rows = await shownRows(page);
+  assert.deepEqual(rows.map((row) => row.slice(0, 2)), [['CARL', 'OPC'], ['DORA', 'OPD']]);
+  assert.deepEqual(other.errors, []);
+});
