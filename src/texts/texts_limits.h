@@ -1,12 +1,14 @@
 #pragma once
 
+#include "content/catalogue_entries.h"
+#include "lesson/lesson.h"
+
 // What the screen leaves room for in a teacher's text.
 
 namespace korvela {
 
 // Slots 14 to 20: the seven after the built-in texts.
-inline constexpr int own_text_first_slot = 14;
-inline constexpr int own_text_count = 7;
+inline constexpr int own_text_count = text_slots - catalogue_texts;
 
 // A board line runs from column 22 to column 59, inside the bar.
 inline constexpr int own_line_width = 38;
