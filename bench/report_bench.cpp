@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "console/backends/headless/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "console/folder_storage.h"
-#include "content/catalogue.h"
+#include "backends/disk/folder_storage.h"
+#include "texts/catalogue.h"
 #include "report/report_command.h"
 #include "scores/score_record.h"
 

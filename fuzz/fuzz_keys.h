@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "console/backends/headless/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 #include "console/key_text.h"
 
 namespace korvela::fuzzing {

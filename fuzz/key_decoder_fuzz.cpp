@@ -29,7 +29,7 @@
 #include <string>
 #include <vector>
 
-#include "console/backends/terminal/key_decoder.h"
+#include "backends/terminal/key_decoder.h"
 #include "console/key_text.h"
 
 namespace {

@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "console/backends/headless/headless_backend.h"
+#include "backends/disk/folder_storage.h"
+#include "backends/headless/headless_backend.h"
 #include "console/console.h"
 #include "console/control.h"
 #include "console/utf8.h"
@@ -59,7 +61,8 @@ std::vector<std::string> lines_typed(const std::uint8_t* data, std::size_t size)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     korvela::HeadlessBackend backend;
     korvela::fuzzing::script_keys(backend, data, size);
-    korvela::Console console(backend);
+    // Line entry never saves; the folder is only what the console needs to be made.
+    korvela::Console console(backend, std::make_unique<korvela::FolderStorage>());
     console.move_to(static_cast<int>(size % 25) + 1, 1);
     const std::vector<std::string> expected = lines_typed(data, size);
     std::size_t returned = 0;

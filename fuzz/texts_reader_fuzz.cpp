@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "content/catalogue.h"
-#include "content/presentation.h"
+#include "texts/catalogue.h"
+#include "texts/presentation.h"
 #include "lesson/lesson.h"
 #include "texts/texts_limits.h"
 #include "texts/texts_reader.h"

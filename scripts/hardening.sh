@@ -37,10 +37,11 @@ KORVELA_SOAK_RESTARTS="${KORVELA_SOAK_RESTARTS:-3000}" \
 stage "valgrind build"
 cmake -S . -B "$root/valgrind" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_TESTS=OFF \
   -DKORVELA_BENCH=OFF -DKORVELA_WINDOW=OFF >/dev/null
-cmake --build "$root/valgrind" -j "$jobs" --target korvela_core
+cmake --build "$root/valgrind" -j "$jobs" --target korvela_core korvela_headless korvela_disk
 cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$root/valgrind/CMakeCache.txt")
 "$cxx" -std=c++20 -O1 -g -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -Isrc \
-  tests/soak/ten_text_lesson.cpp "$root/valgrind/libkorvela_core.a" -o "$root/valgrind/ten_text_lesson"
+  tests/soak/ten_text_lesson.cpp "$root/valgrind/src/backends/headless/libkorvela_headless.a" \
+  "$root/valgrind/src/backends/disk/libkorvela_disk.a" "$root/valgrind/libkorvela_core.a" -o "$root/valgrind/ten_text_lesson"
 stage "valgrind run"
 valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=all \
   --errors-for-leak-kinds=definite,indirect,possible "$root/valgrind/ten_text_lesson"

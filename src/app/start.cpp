@@ -1,7 +1,7 @@
 #include "app/start.h"
 
 #include "app/sign_in.h"
-#include "content/catalogue.h"
+#include "texts/catalogue.h"
 
 namespace korvela {
 

@@ -7,7 +7,6 @@
 #include "console/control.h"
 #include "console/draw_language.h"
 #include "console/error_numbers.h"
-#include "console/folder_storage.h"
 #include "console/key_text.h"
 #include "console/number_text.h"
 #include "console/utf8.h"
@@ -22,7 +21,7 @@ constexpr std::chrono::milliseconds bell_length{250};
 }  // namespace
 
 Console::Console(Backend& backend, std::unique_ptr<ScoreStorage> storage)
-    : backend_(backend), score_storage_(storage ? std::move(storage) : std::make_unique<FolderStorage>()) {}
+    : backend_(backend), score_storage_(std::move(storage)) {}
 
 Console::~Console() = default;
 

@@ -35,7 +35,8 @@ struct ScoreFileFailed {
 
 class Console final : private InputSink {
 public:
-    explicit Console(Backend& backend, std::unique_ptr<ScoreStorage> storage = nullptr);
+    // The storage is where score files go: a folder, the browser, a platform.
+    Console(Backend& backend, std::unique_ptr<ScoreStorage> storage);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;

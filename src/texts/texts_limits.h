@@ -1,6 +1,6 @@
 #pragma once
 
-#include "content/catalogue_entries.h"
+#include "texts/catalogue_entries.h"
 #include "lesson/lesson.h"
 
 // What the screen leaves room for in a teacher's text.

@@ -3,7 +3,7 @@
 'use strict';
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
-const keys = require('../../web/keys.js');
+const keys = require('../../src/backends/web/page/keys.js');
 
 const CHARACTER = 1, KEY = 2, STOP = 3;
 

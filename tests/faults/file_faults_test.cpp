@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "app/program.h"
-#include "console/backends/headless/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "console/folder_storage.h"
+#include "backends/disk/folder_storage.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "console/backends/headless/headless_backend.h"
-#include "content/catalogue.h"
+#include "backends/headless/headless_backend.h"
+#include "texts/catalogue.h"
 #include "lesson/lesson.h"
 #include "scores/score_record.h"
 #include "support/harness.h"

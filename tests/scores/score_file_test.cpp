@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/control.h"
-#include "content/catalogue.h"
+#include "texts/catalogue.h"
 #include "lesson/lesson.h"
 #include "menu/menu.h"
 #include "scores/save_scores.h"

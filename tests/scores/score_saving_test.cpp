@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "console/console.h"
-#include "console/folder_storage.h"
+#include "backends/disk/folder_storage.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
 

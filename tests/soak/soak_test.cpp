@@ -19,7 +19,7 @@
 
 #include "app/program.h"
 #include "console/console.h"
-#include "console/folder_storage.h"
+#include "backends/disk/folder_storage.h"
 #include "lesson/lesson.h"
 #include "soak/random_student.h"
 

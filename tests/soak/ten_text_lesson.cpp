@@ -22,11 +22,11 @@
 #include <string>
 
 #include "app/program.h"
-#include "console/backends/headless/headless_backend.h"
+#include "backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "console/folder_storage.h"
-#include "content/catalogue.h"
-#include "content/presentation.h"
+#include "backends/disk/folder_storage.h"
+#include "texts/catalogue.h"
+#include "texts/presentation.h"
 #include "lesson/lesson.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/program.h"
-#include "console/folder_storage.h"
+#include "backends/disk/folder_storage.h"
 #include "console/font.h"
 #include "console/utf8.h"
 

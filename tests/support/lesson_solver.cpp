@@ -4,8 +4,8 @@
 #include <map>
 
 #include "console/font.h"
-#include "content/catalogue.h"
-#include "content/presentation.h"
+#include "texts/catalogue.h"
+#include "texts/presentation.h"
 #include "lesson/lesson.h"
 
 namespace korvela::testing {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "content/catalogue.h"
+#include "texts/catalogue.h"
 #include "scores/save_scores.h"
 #include "scores/score_record.h"
 #include "scores/stop_flow.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "content/catalogue.h"
-#include "content/presentation.h"
+#include "texts/catalogue.h"
+#include "texts/presentation.h"
 #include "lesson/lesson.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"

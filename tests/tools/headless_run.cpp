@@ -26,7 +26,7 @@
 #include <map>
 #include <string>
 
-#include "console/backends/browser/announcer.h"
+#include "backends/web/announcer.h"
 #include "console/key_text.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"

@@ -1,0 +1,164 @@
+#include "backends/terminal/cell_renderer.h"
+
+#include <vector>
+
+#include "backends/terminal/line_shape.h"
+#include "console/font.h"
+
+namespace korvela {
+
+namespace {
+
+constexpr int last_pixel = cell_size - 1;
+
+// Scripts whose letters take exactly one column in every terminal; other
+// characters might take two or none and would shift the rest of the row.
+bool single_column(char32_t ch) {
+    return (ch >= 0xa0 && ch <= 0x2ff && ch != 0xad) || (ch >= 0x391 && ch <= 0x3ce && ch != 0x3a2) ||
+           (ch >= 0x400 && ch <= 0x482) || (ch >= 0x48a && ch <= 0x52f) || (ch >= 0x1e00 && ch <= 0x1eff);
+}
+
+std::size_t index_of(int row, int column) { return static_cast<std::size_t>((row - 1) * grid_columns + (column - 1)); }
+
+// One cell as the screen holds it: the drawn pixels are the ones the
+// character's own glyph does not explain.
+struct ScreenCell {
+    char32_t character = U' ';
+    bool marked = false;
+    Glyph drawn{};
+    bool line_along_bottom = false;  // a text cell with a drawn line on its last pixel row
+};
+
+ScreenCell read_cell(const Screen& screen, int row, int column) {
+    ScreenCell cell;
+    cell.character = screen.character(row, column);
+    cell.marked = screen.mark() == Cell{row, column};
+    const Glyph& glyph = glyph_for(cell.character);
+    const std::uint8_t invert = cell.marked ? 0xff : 0x00;
+    std::uint8_t bottom_pixels = 0;
+    for (int dy = 0; dy < cell_size; ++dy) {
+        const std::uint8_t* line = screen.pixel_row((row - 1) * cell_size + dy) + (column - 1) * cell_size;
+        std::uint8_t bits = 0;
+        for (int dx = 0; dx < cell_size; ++dx) bits = static_cast<std::uint8_t>(bits << 1 | (line[dx] & 1));
+        const auto y = static_cast<std::size_t>(dy);
+        cell.drawn[y] = static_cast<std::uint8_t>(bits ^ glyph[y] ^ invert);
+        bottom_pixels = bits;
+    }
+    const auto glyph_bottom = static_cast<std::uint8_t>(glyph[last_pixel] ^ invert);
+    cell.line_along_bottom = bottom_pixels == 0xff && glyph_bottom != 0xff;
+    return cell;
+}
+
+bool is_text(const ScreenCell& cell) { return cell.character != U' ' || cell.marked; }
+
+bool lit(const Glyph& g, int x, int y) { return (g[static_cast<std::size_t>(y)] >> (last_pixel - x)) & 1; }
+
+// The sides through which a drawn line runs on into the next cell.
+int arms(const std::vector<ScreenCell>& cells, int row, int column) {
+    const Glyph& g = cells[index_of(row, column)].drawn;
+    const auto neighbour = [&](int r, int c) -> const Glyph* {
+        return r < 1 || r > grid_rows || c < 1 || c > grid_columns ? nullptr : &cells[index_of(r, c)].drawn;
+    };
+    int result = 0;
+    if (const Glyph* up = neighbour(row - 1, column); up && (g[0] & (*up)[last_pixel])) result |= 8;
+    if (const Glyph* down = neighbour(row + 1, column); down && (g[last_pixel] & (*down)[0])) result |= 4;
+    for (int y = 0; y < cell_size; ++y) {
+        if (const Glyph* left = neighbour(row, column - 1); left && lit(g, 0, y) && lit(*left, last_pixel, y)) {
+            result |= 2;
+        }
+        if (const Glyph* right = neighbour(row, column + 1); right && lit(g, last_pixel, y) && lit(*right, 0, y)) {
+            result |= 1;
+        }
+    }
+    return result;
+}
+
+// Blocks: a line along a cell's bottom is an underline, so that it runs on
+// straight under text and blanks alike and meets the verticals beside it;
+// a line along a cell's top is the underline of the cell above.  Lines
+// along the sides are one-eighth blocks.
+void show_line_as_blocks(const ScreenCell& cell, TerminalCell& shown, TerminalCell* above) {
+    const char32_t ch = line_character(cell.drawn);
+    const Strokes strokes = line_strokes(cell.drawn);
+    const bool bottom = strokes.row >= 5;
+    const bool top = strokes.row >= 0 && strokes.row <= 2 && above;
+    if (!bottom && !top) {
+        shown.character = ch;
+        return;
+    }
+    shown.character = strokes.column < 0    ? U' '
+                      : strokes.column <= 2 ? U'\u258F'
+                      : strokes.column <= 4 ? U'\u2502'
+                                            : U'\u2595';
+    if (bottom) shown.underline = true;
+    if (top) above->underline = true;
+}
+
+void show_line_as_lines(const ScreenCell& cell, int joined, TerminalCell& shown) {
+    const char32_t ch = line_character(cell.drawn);
+    if (joined != 0) {
+        shown.character = joint_character(joined);
+    } else if (ch == U' ' || (ch >= 0x2500 && ch <= 0x257f)) {
+        shown.character = ch;
+    } else if (ch >= 0x2580 && ch <= 0x259f) {
+        // The font has half blocks and the full block, not eighths or quadrants.
+        const Strokes strokes = line_strokes(cell.drawn);
+        shown.character = strokes.row >= 0 ? U'\u2500' : strokes.column >= 0 ? U'\u2502' : U'\u2588';
+    }
+}
+
+void show_line_as_ascii(const ScreenCell& cell, int joined, TerminalCell& shown) {
+    const char32_t ch = line_character(cell.drawn);
+    const bool across = (joined & 3) != 0;
+    const bool upright = (joined & 12) != 0;
+    if (across && upright) {
+        shown.character = U'+';
+    } else if (across || (ch != U' ' && line_strokes(cell.drawn).row >= 0)) {
+        shown.character = line_strokes(cell.drawn).row >= 5 ? U'_' : U'-';
+    } else if (upright || (ch != U' ' && line_strokes(cell.drawn).column >= 0)) {
+        shown.character = U'|';
+    } else {
+        shown.character = ch == U' ' ? U' ' : U'#';
+    }
+}
+
+}  // namespace
+
+char32_t shown_character(char32_t ch, bool utf8) {
+    if (ch >= 0x20 && ch < 0x7f) return ch;
+    if (utf8 && single_column(ch)) return ch;
+    return utf8 ? U'\uFFFD' : U'?';
+}
+
+CellFrame render_cells(const Screen& screen, GlyphSet glyphs) {
+    std::vector<ScreenCell> cells(static_cast<std::size_t>(grid_rows * grid_columns));
+    for (int row = 1; row <= grid_rows; ++row) {
+        for (int column = 1; column <= grid_columns; ++column) {
+            cells[index_of(row, column)] = read_cell(screen, row, column);
+        }
+    }
+
+    CellFrame frame;
+    for (int row = 1; row <= grid_rows; ++row) {
+        for (int column = 1; column <= grid_columns; ++column) {
+            const ScreenCell& cell = cells[index_of(row, column)];
+            TerminalCell& shown = frame[index_of(row, column)];
+            shown.reverse = cell.marked;
+            if (is_text(cell)) {
+                // Text wins over lines; a line along its bottom shows as an underline.
+                shown.character = shown_character(cell.character, glyphs != GlyphSet::ascii);
+                shown.underline = shown.underline || cell.line_along_bottom;
+                continue;
+            }
+            TerminalCell* above = row > 1 ? &frame[index_of(row - 1, column)] : nullptr;
+            switch (glyphs) {
+                case GlyphSet::blocks: show_line_as_blocks(cell, shown, above); break;
+                case GlyphSet::lines: show_line_as_lines(cell, arms(cells, row, column), shown); break;
+                case GlyphSet::ascii: show_line_as_ascii(cell, arms(cells, row, column), shown); break;
+            }
+        }
+    }
+    return frame;
+}
+
+}  // namespace korvela

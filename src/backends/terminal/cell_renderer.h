@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+
+#include "backends/terminal/glyph_set.h"
+#include "console/screen.h"
+
+// What the terminal shows for a screen: one character and its attributes
+// per text cell.  Pure, so the look of every screen can be tested without a
+// terminal.
+
+namespace korvela {
+
+struct TerminalCell {
+    char32_t character = U' ';
+    bool underline = false;
+    bool reverse = false;
+    bool operator==(const TerminalCell&) const = default;
+};
+
+// Row by row, top row first: the cell at row r, column c is at index
+// (r - 1) * grid_columns + (c - 1).
+using CellFrame = std::array<TerminalCell, grid_rows * grid_columns>;
+
+inline const TerminalCell& cell_at(const CellFrame& frame, int row, int column) {
+    return frame[static_cast<std::size_t>((row - 1) * grid_columns + (column - 1))];
+}
+
+// The text exactly as the screen holds it, with the drawn lines shown in
+// the cells they cross: underlined cells where a line runs along the bottom
+// of a cell, block or box-drawing characters in blank cells.  The line
+// entry's cursor mark shows in reverse video.  With the ascii set every
+// character sent is ASCII.
+CellFrame render_cells(const Screen& screen, GlyphSet glyphs = GlyphSet::blocks);
+
+// How a character of a text shows: never as a control character, and
+// never as one that could take other than one column.
+char32_t shown_character(char32_t ch, bool utf8 = true);
+
+}  // namespace korvela

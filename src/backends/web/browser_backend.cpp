@@ -1,0 +1,136 @@
+#include "backends/web/browser_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "backends/web/announcer.h"
+#include "backends/web/screen_image.h"
+
+// The page's side of these calls lives in web/page.js, as window.korvela.
+
+// clang-format off
+EM_JS(void, korvela_paint, (const void* rgba, int first_row, int last_row), {
+    korvela.paint(rgba, first_row, last_row);
+});
+EM_JS(void, korvela_announce, (const char* text), {
+    korvela.announce(UTF8ToString(text));
+});
+// The oldest key that came in: kind << 24 | value, or -1 when none did.
+EM_JS(int, korvela_next_input, (), {
+    return korvela.nextInput();
+});
+// Suspends the program until a key comes in or `ms` (-1: no limit) pass.
+EM_JS(void, korvela_wait_for_input, (double ms), {
+    return Asyncify.handleSleep(function(wake_up) { korvela.waitForInput(ms, wake_up); });
+});
+EM_JS(void, korvela_tone, (int frequency_hz, int ms), {
+    korvela.tone(frequency_hz, ms);
+});
+EM_JS(double, korvela_tones_left_ms, (), {
+    return korvela.tonesLeftMs();
+});
+EM_JS(void, korvela_set_stop_key_armed, (int armed), {
+    korvela.setStopKeyArmed(armed !== 0);
+});
+EM_JS(void, korvela_report, (const char* line), {
+    korvela.report(UTF8ToString(line));
+});
+EM_JS(void, korvela_clear_canvas, (), {
+    korvela.clearCanvas();
+});
+EM_JS(void, korvela_program_ended, (int status), {
+    korvela.programEnded(status);
+});
+// clang-format on
+
+namespace korvela {
+
+namespace {
+
+enum InputKind { character_input = 1, key_input = 2, stop_input = 3 };
+
+class BrowserBackend : public Backend {
+public:
+    void present(const Screen& screen) override {
+        if (const auto rows = image_.update(screen)) korvela_paint(image_.rgba(), rows->first, rows->last);
+        const std::string said = announcer_.update(screen);
+        if (!said.empty()) korvela_announce(said.c_str());
+    }
+
+    void wait_for_input(std::optional<MonotonicClock::time_point> deadline, const WaitContext& context,
+                        InputSink& sink) override {
+        if (context.stop_key_armed != stop_key_armed_) korvela_set_stop_key_armed(context.stop_key_armed ? 1 : 0);
+        stop_key_armed_ = context.stop_key_armed;
+        for (;;) {
+            bool handed_over = false;
+            for (int input = korvela_next_input(); input >= 0; input = korvela_next_input()) {
+                hand_over(input, sink);
+                handed_over = true;
+            }
+            if (handed_over) return;
+            double ms = -1;
+            if (deadline) {
+                const auto left = *deadline - now();
+                if (left <= MonotonicClock::duration::zero()) return;
+                ms = std::chrono::duration<double, std::milli>(left).count();
+            }
+            korvela_wait_for_input(ms);
+            if (deadline && now() >= *deadline) {
+                // One last look, so a key that came with the deadline is not late.
+                for (int input = korvela_next_input(); input >= 0; input = korvela_next_input()) hand_over(input, sink);
+                return;
+            }
+        }
+    }
+
+    void queue_tone(int frequency_hz, std::chrono::milliseconds length) override {
+        korvela_tone(frequency_hz, static_cast<int>(length.count()));
+    }
+
+    void drain_tones() override {
+        const double left = korvela_tones_left_ms();
+        if (left > 0) sleep_for(left);
+    }
+
+    void restore_display() override {
+        korvela_set_stop_key_armed(0);
+        korvela_clear_canvas();
+    }
+
+    void report_after_restore(const char* line) override { korvela_report(line); }
+
+private:
+    // Keys that come meanwhile wake the wait but stay queued.
+    static void sleep_for(double ms) {
+        const auto until = MonotonicClock::now() + std::chrono::duration<double, std::milli>(ms);
+        while (MonotonicClock::now() < until) {
+            korvela_wait_for_input(std::chrono::duration<double, std::milli>(until - MonotonicClock::now()).count());
+        }
+    }
+
+    void hand_over(int input, InputSink& sink) {
+        const int kind = input >> 24;
+        const int value = input & 0xFFFFFF;
+        if (kind == character_input) {
+            sink.take({InputEvent::Kind::character, static_cast<char32_t>(value), 0});
+        } else if (kind == key_input) {
+            sink.take({InputEvent::Kind::key, 0, value});
+        } else if (kind == stop_input) {
+            sink.take({InputEvent::Kind::stop_key, 0, 0});
+        }
+    }
+
+    ScreenImage image_;
+    Announcer announcer_;
+    bool stop_key_armed_ = false;  // as the page was last told
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_browser_backend() { return std::make_unique<BrowserBackend>(); }
+
+void announce_program_end(int status) { korvela_program_ended(status); }
+
+}  // namespace korvela

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "console/backend.h"
+#include "backends/window_loader/display_target.h"
+
+namespace korvela {
+
+// The lesson in an SDL2 window on the display the environment names.
+// Returns null, with a one-line reason in `error`, when no window can be
+// opened.
+std::unique_ptr<Backend> make_window_backend(const DisplayTarget& target, bool fullscreen, std::string& error);
+
+}  // namespace korvela

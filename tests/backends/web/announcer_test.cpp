@@ -1,0 +1,99 @@
+#include "backends/web/announcer.h"
+
+#include <gtest/gtest.h>
+
+#include <string_view>
+#include <utility>
+
+#include "console/utf8.h"
+
+namespace korvela {
+namespace {
+
+void print_at(Screen& screen, int row, int column, std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) screen.put_character(row, column++, utf8::next(text, pos));
+}
+
+// A board of five lines on rows 3..7, the focus on row 3.
+struct Board {
+    Board() {
+        print_at(screen, 1, 11, "ANIMALS");
+        for (int i = 0; i < 5; ++i) print_at(screen, 3 + i, 22, lines[i]);
+        screen.set_focus_row(3);
+        announcer.update(screen);
+    }
+    void swap_rows(int a, int b) {
+        print_at(screen, a, 22, std::string(5, ' '));
+        print_at(screen, b, 22, std::string(5, ' '));
+        std::swap(lines[a - 3], lines[b - 3]);
+        print_at(screen, a, 22, lines[a - 3]);
+        print_at(screen, b, 22, lines[b - 3]);
+    }
+    Screen screen;
+    Announcer announcer;
+    std::string lines[5] = {"BEAR", "ANT", "DOG", "CAT", "EEL"};
+};
+
+TEST(Announcer, ANewScreenIsReadTopToBottom) {
+    Screen screen;
+    Announcer announcer;
+    EXPECT_EQ(announcer.update(screen), "") << "a blank screen says nothing";
+    print_at(screen, 5, 3, "PRESS S TO START");
+    print_at(screen, 2, 10, "KORVELA");
+    EXPECT_EQ(announcer.update(screen), "KORVELA\nPRESS S TO START");
+    EXPECT_EQ(announcer.update(screen), "") << "said once";
+}
+
+TEST(Announcer, AMessageOverARowIsSaidWhole) {
+    Screen screen;
+    Announcer announcer;
+    print_at(screen, 18, 10, " CHOOSE A LINE     ");
+    announcer.update(screen);
+    print_at(screen, 18, 10, "ERROR IN LINE  4 ");
+    EXPECT_EQ(announcer.update(screen), "ERROR IN LINE  4");
+}
+
+TEST(Announcer, TypedCharactersAreSaidAloneAndRubbingOutSaysNothing) {
+    Screen screen;
+    Announcer announcer;
+    print_at(screen, 10, 1, "LOGIN NAME? ");
+    EXPECT_EQ(announcer.update(screen), "LOGIN NAME?");
+    print_at(screen, 10, 13, "A");
+    EXPECT_EQ(announcer.update(screen), "A");
+    print_at(screen, 10, 14, "N");
+    EXPECT_EQ(announcer.update(screen), "N");
+    print_at(screen, 10, 14, " ");
+    EXPECT_EQ(announcer.update(screen), "");
+}
+
+TEST(Announcer, MovingTheFocusSaysTheLineUnderIt) {
+    Board board;
+    board.screen.set_focus_row(4);
+    EXPECT_EQ(board.announcer.update(board.screen), "ANT");
+    board.screen.set_focus_row(3);
+    EXPECT_EQ(board.announcer.update(board.screen), "BEAR");
+}
+
+TEST(Announcer, CarryingALineSaysOnlyTheCarriedLine) {
+    Board board;
+    board.swap_rows(3, 4);
+    board.screen.set_focus_row(4);
+    EXPECT_EQ(board.announcer.update(board.screen), "BEAR");
+    board.swap_rows(4, 5);
+    board.screen.set_focus_row(5);
+    EXPECT_EQ(board.announcer.update(board.screen), "BEAR");
+    board.swap_rows(4, 5);
+    board.screen.set_focus_row(4);
+    EXPECT_EQ(board.announcer.update(board.screen), "BEAR");
+}
+
+TEST(Announcer, AClearedScreenForgetsTheFocus) {
+    Board board;
+    board.screen.clear();
+    EXPECT_FALSE(board.screen.focus_row());
+    print_at(board.screen, 1, 1, "WHICH TEXT");
+    EXPECT_EQ(board.announcer.update(board.screen), "WHICH TEXT");
+}
+
+}  // namespace
+}  // namespace korvela
