@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "texts/catalogue.h"
-#include "texts/presentation.h"
+#include "texts/first_order.h"
 #include "lesson/lesson.h"
 #include "texts/texts_limits.h"
 #include "texts/texts_reader.h"

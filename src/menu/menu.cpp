@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "console/number_text.h"
-#include "texts/presentation.h"
+#include "texts/first_order.h"
 #include "exercise/exercise.h"
 #include "menu/choice.h"
 #include "scores/score_record.h"

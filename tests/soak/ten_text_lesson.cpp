@@ -26,7 +26,7 @@
 #include "console/console.h"
 #include "backends/disk/folder_storage.h"
 #include "texts/catalogue.h"
-#include "texts/presentation.h"
+#include "texts/first_order.h"
 #include "lesson/lesson.h"
 
 namespace {

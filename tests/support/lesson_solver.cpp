@@ -5,7 +5,7 @@
 
 #include "console/font.h"
 #include "texts/catalogue.h"
-#include "texts/presentation.h"
+#include "texts/first_order.h"
 #include "lesson/lesson.h"
 
 namespace korvela::testing {

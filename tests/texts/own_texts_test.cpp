@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "texts/catalogue.h"
-#include "texts/presentation.h"
+#include "texts/first_order.h"
 #include "lesson/lesson.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"

@@ -1,4 +1,4 @@
-#include "texts/presentation_patterns.h"
+#include "texts/first_order_patterns.h"
 
 #include <algorithm>
 #include <array>
