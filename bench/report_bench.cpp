@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
+#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "backends/disk/folder_storage.h"
-#include "texts/catalogue.h"
 #include "report/report_command.h"
 #include "scores/score_record.h"
+#include "texts/catalogue.h"
 
 namespace {
 

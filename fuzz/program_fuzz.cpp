@@ -30,9 +30,9 @@
 #include <string>
 
 #include "app/program.h"
+#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "backends/disk/folder_storage.h"
 #include "console/key_text.h"
 #include "lesson/lesson.h"
 #include "report/score_file_reader.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "lesson/lesson.h"
 #include "texts/catalogue.h"
 #include "texts/first_order.h"
-#include "lesson/lesson.h"
 #include "texts/texts_limits.h"
 #include "texts/texts_reader.h"
 

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "app/command_line.h"
-#include "backends/disk/documents_folder.h"
 #include "app/program.h"
+#include "backends/disk/documents_folder.h"
+#include "backends/disk/folder_storage.h"
 #include "backends/terminal/terminal_backend.h"
 #include "backends/window_loader/window_loader.h"
 #include "console/console.h"
-#include "backends/disk/folder_storage.h"
 #include "lesson/lesson.h"
 #include "report/report_command.h"
 #include "texts/texts_file.h"

@@ -53,8 +53,7 @@ bool run_draw_commands(Screen& screen, std::string_view commands) {
                 screen.pen_colour = count == 0 ? 0 : 1;
                 blank_move = false;
                 continue;
-            default:
-                return false;
+            default: return false;
         }
         const long long x = std::clamp(screen.pen_x + dx, -pen_limit, pen_limit);
         const long long y = std::clamp(screen.pen_y + dy, -pen_limit, pen_limit);

@@ -8,36 +8,26 @@ int error_number_for_errno(int errno_value) {
     switch (errno_value) {
         case ENOSPC:
         case EDQUOT:
-        case EFBIG:
-            return error_number::disk_full;
+        case EFBIG: return error_number::disk_full;
         case EMFILE:
-        case ENFILE:
-            return error_number::too_many_files;
-        case EROFS:
-            return error_number::write_protected;
+        case ENFILE: return error_number::too_many_files;
+        case EROFS: return error_number::write_protected;
         case EACCES:
         case EPERM:
         case EISDIR:
-        case ETXTBSY:
-            return error_number::access_denied;
+        case ETXTBSY: return error_number::access_denied;
         case ENOENT:
-        case ENOTDIR:
-            return error_number::path_not_found;
-        case ENXIO:
-            return error_number::file_not_found;
+        case ENOTDIR: return error_number::path_not_found;
+        case ENXIO: return error_number::file_not_found;
         case EBUSY:
         case EAGAIN:
-        case ENOMEDIUM:
-            return error_number::not_ready;
+        case ENOMEDIUM: return error_number::not_ready;
         case EIO:
-        case EMEDIUMTYPE:
-            return error_number::damaged_medium;
+        case EMEDIUMTYPE: return error_number::damaged_medium;
         case ENODEV:
         case ESHUTDOWN:
-        case EHOSTDOWN:
-            return error_number::device_failure;
-        default:
-            return error_number::unnamed_failure;
+        case EHOSTDOWN: return error_number::device_failure;
+        default: return error_number::unnamed_failure;
     }
 }
 

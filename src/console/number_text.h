@@ -12,8 +12,9 @@ namespace korvela {
 std::string format_number(double value);
 
 struct EntryValue {
-    double value = 0;       // a single-precision value, never infinite or NaN
-    bool too_large = false; // the entry named a number beyond the range; value then holds the largest one, with its sign
+    double value = 0;  // a single-precision value, never infinite or NaN
+    bool too_large =
+        false;  // the entry named a number beyond the range; value then holds the largest one, with its sign
 };
 
 // The number an entry stands for: blanks, tabs and line feeds skipped, then

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "console/number_text.h"
-#include "texts/first_order.h"
 #include "exercise/exercise.h"
 #include "menu/choice.h"
 #include "scores/score_record.h"
+#include "texts/first_order.h"
 
 namespace korvela {
 

@@ -37,7 +37,8 @@ Step show_teachers_menu(Lesson& lesson, Console& console) {
         console.new_line();
         console.new_line();
         if (const auto& failure = console.score_failure()) {
-            show_notice(console, 23, (console.scores_unsaved() ? "SCORES NOT SAVED: " : "NOT SAVED AGAIN: ") + failure->report);
+            show_notice(console, 23,
+                        (console.scores_unsaved() ? "SCORES NOT SAVED: " : "NOT SAVED AGAIN: ") + failure->report);
             show_notice(console, 24, fitted_to_row(failure->location));
             console.move_to(21, 1);
         } else if (!lesson.results.saved_as.empty()) {
@@ -45,7 +46,8 @@ Step show_teachers_menu(Lesson& lesson, Console& console) {
             console.move_to(21, 1);
         }
         console.input_line_into(choice, "YOUR CHOICE: ");
-        if ((choice == "1" || choice == "3") && console.scores_unsaved() && !confirms_leaving_unsaved(console, choice)) {
+        if ((choice == "1" || choice == "3") && console.scores_unsaved() &&
+            !confirms_leaving_unsaved(console, choice)) {
             continue;
         }
         if (choice == "1") console.end_program();

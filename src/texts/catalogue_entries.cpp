@@ -182,12 +182,8 @@ static_assert(every_line_at_its_width());
 
 }  // namespace
 
-std::span<const std::string_view> catalogue_entries() {
-    return entries;
-}
+std::span<const std::string_view> catalogue_entries() { return entries; }
 
-std::string_view catalogue_title(int text) {
-    return titles[static_cast<std::size_t>(text)];
-}
+std::string_view catalogue_title(int text) { return titles[static_cast<std::size_t>(text)]; }
 
 }  // namespace korvela

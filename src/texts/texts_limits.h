@@ -1,7 +1,7 @@
 #pragma once
 
-#include "texts/catalogue_entries.h"
 #include "lesson/lesson.h"
+#include "texts/catalogue_entries.h"
 
 // What the screen leaves room for in a teacher's text.
 

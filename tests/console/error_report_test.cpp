@@ -11,11 +11,11 @@
 #include <memory>
 #include <string>
 
+#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
 #include "console/console.h"
 #include "console/control.h"
 #include "console/error_numbers.h"
-#include "backends/disk/folder_storage.h"
 #include "support/harness.h"
 #include "support/normal_user.h"
 

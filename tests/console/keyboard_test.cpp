@@ -16,9 +16,7 @@ using testing::Harness;
 
 constexpr int handler = 7;
 
-std::string key_code(int scan_code) {
-    return std::string{'\0', static_cast<char>(scan_code)};
-}
+std::string key_code(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
 
 TEST(PollKey, WithNothingPressedGivesTheEmptyTextAtOnce) {
     Harness h;

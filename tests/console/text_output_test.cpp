@@ -20,9 +20,7 @@ std::string pattern(std::size_t length) {
     return text;
 }
 
-std::string blanks(std::size_t count) {
-    return std::string(count, ' ');
-}
+std::string blanks(std::size_t count) { return std::string(count, ' '); }
 
 TEST(PrintText, ATextThatWouldRunPastColumn80StartsOnTheNextRow) {
     struct Case {

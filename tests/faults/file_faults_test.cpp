@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "app/program.h"
+#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "backends/disk/folder_storage.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
 
@@ -86,8 +86,8 @@ struct Outcome {
     int status = -1;  // -1: the program did not end
     bool restored = false;
     std::string reports;
-    std::string on_disk;  // the score file's bytes, when it is a regular file
-    std::string skipped;  // why the fault could not be made here
+    std::string on_disk;      // the score file's bytes, when it is a regular file
+    std::string skipped;      // why the fault could not be made here
     std::string left_behind;  // names of hidden (temporary) files left in the folder
 };
 
@@ -406,7 +406,7 @@ int failing_unlink(const char*) {
 
 ssize_t failing_read(int, void*, size_t) { return 0; }
 
-constexpr FileCalls failing_calls{failing_open,  failing_write,  failing_close, failing_fsync,
+constexpr FileCalls failing_calls{failing_open,   failing_write,  failing_close, failing_fsync,
                                   failing_rename, failing_unlink, failing_read};
 
 int run_on_failing_disk(HeadlessBackend& backend) {
@@ -437,14 +437,29 @@ TEST(FileFaults, EverySystemErrorAtAnyStepOfTheSaveKeepsTheOldFileAndReachesTheT
         int error_number;
     };
     const Errno errnos[] = {
-        {ENOSPC, "ENOSPC", 61},       {EDQUOT, "EDQUOT", 61}, {EFBIG, "EFBIG", 61},
-        {EMFILE, "EMFILE", 67},       {ENFILE, "ENFILE", 67}, {EROFS, "EROFS", 70},
-        {EACCES, "EACCES", 75},       {EPERM, "EPERM", 75},   {EISDIR, "EISDIR", 75},
-        {ETXTBSY, "ETXTBSY", 75},     {ENOENT, "ENOENT", 76}, {ENOTDIR, "ENOTDIR", 76},
-        {ENXIO, "ENXIO", 53},         {ENODEV, "ENODEV", 57}, {ESHUTDOWN, "ESHUTDOWN", 57},
-        {EHOSTDOWN, "EHOSTDOWN", 57}, {EBUSY, "EBUSY", 71},   {EAGAIN, "EAGAIN", 71},
-        {ENOMEDIUM, "ENOMEDIUM", 71}, {EIO, "EIO", 72},       {EMEDIUMTYPE, "EMEDIUMTYPE", 72},
-        {ELOOP, "ELOOP", 51},         {EOVERFLOW, "EOVERFLOW", 51},
+        {ENOSPC, "ENOSPC", 61},
+        {EDQUOT, "EDQUOT", 61},
+        {EFBIG, "EFBIG", 61},
+        {EMFILE, "EMFILE", 67},
+        {ENFILE, "ENFILE", 67},
+        {EROFS, "EROFS", 70},
+        {EACCES, "EACCES", 75},
+        {EPERM, "EPERM", 75},
+        {EISDIR, "EISDIR", 75},
+        {ETXTBSY, "ETXTBSY", 75},
+        {ENOENT, "ENOENT", 76},
+        {ENOTDIR, "ENOTDIR", 76},
+        {ENXIO, "ENXIO", 53},
+        {ENODEV, "ENODEV", 57},
+        {ESHUTDOWN, "ESHUTDOWN", 57},
+        {EHOSTDOWN, "EHOSTDOWN", 57},
+        {EBUSY, "EBUSY", 71},
+        {EAGAIN, "EAGAIN", 71},
+        {ENOMEDIUM, "ENOMEDIUM", 71},
+        {EIO, "EIO", 72},
+        {EMEDIUMTYPE, "EMEDIUMTYPE", 72},
+        {ELOOP, "ELOOP", 51},
+        {EOVERFLOW, "EOVERFLOW", 51},
     };
     using At = FailingDisk::At;
     int case_number = 0;
@@ -455,17 +470,19 @@ TEST(FileFaults, EverySystemErrorAtAnyStepOfTheSaveKeepsTheOldFileAndReachesTheT
             disk.errno_value = e.value;
             // The failing write moves through the file from case to case.
             disk.failing_write = (case_number++ * 7) % writes_per_save;
-            const char* step = at == At::open ? " at open" : at == At::flush ? " at flush" : at == At::close ? " at close"
-                               : at == At::rename                             ? " at rename"
-                                                                              : " at a write";
+            const char* step = at == At::open     ? " at open"
+                               : at == At::flush  ? " at flush"
+                               : at == At::close  ? " at close"
+                               : at == At::rename ? " at rename"
+                                                  : " at a write";
             SCOPED_TRACE(std::string(e.name) + step + " (write " + std::to_string(disk.failing_write) + ")");
             HeadlessBackend backend;
             EXPECT_EQ(run_on_failing_disk(backend), 1);
             EXPECT_TRUE(is_report_of(backend.reports(), e.error_number));
             EXPECT_TRUE(backend.restored());
             EXPECT_EQ(disk.calls_after_failure, 0);
-            EXPECT_EQ(disk.opens, disk.closes);  // never a descriptor left open
-            EXPECT_FALSE(disk.renamed);           // the old file keeps its name and its bytes
+            EXPECT_EQ(disk.opens, disk.closes);       // never a descriptor left open
+            EXPECT_FALSE(disk.renamed);               // the old file keeps its name and its bytes
             EXPECT_EQ(disk.removed, at != At::open);  // and the new one is gone
             EXPECT_EQ(full_file().compare(0, disk.bytes.size(), disk.bytes), 0);
             if (at == At::write) {

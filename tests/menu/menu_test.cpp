@@ -8,11 +8,11 @@
 #include <string>
 
 #include "backends/headless/headless_backend.h"
-#include "texts/catalogue.h"
 #include "lesson/lesson.h"
 #include "scores/score_record.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
+#include "texts/catalogue.h"
 
 namespace korvela {
 namespace {

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "console/control.h"
-#include "texts/catalogue.h"
 #include "lesson/lesson.h"
 #include "menu/menu.h"
 #include "scores/save_scores.h"
@@ -15,6 +14,7 @@
 #include "scores/stop_flow.h"
 #include "support/harness.h"
 #include "support/normal_user.h"
+#include "texts/catalogue.h"
 
 namespace korvela {
 namespace {

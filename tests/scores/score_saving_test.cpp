@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "console/console.h"
 #include "backends/disk/folder_storage.h"
+#include "console/console.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
 

@@ -95,8 +95,8 @@ TEST(TeachersMenu, ShowsItsChoicesAndTakesOnlyExactAnswers) {
         const char* answer;
         bool ends;
     };
-    const Case cases[] = {{"1", true}, {" 1", true}, {"1,x", true}, {"\"1\"", true},
-                          {"1 ", false}, {"2", false}, {"", false}, {"X", false}, {"01", false}};
+    const Case cases[] = {{"1", true},  {" 1", true}, {"1,x", true}, {"\"1\"", true}, {"1 ", false},
+                          {"2", false}, {"", false},  {"X", false},  {"01", false}};
     for (const Case& c : cases) {
         Harness h;
         h.f10().when_row(5, "TEACHER'S MENU").then([](Harness& s) {

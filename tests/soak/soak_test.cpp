@@ -18,8 +18,8 @@
 #include <memory>
 
 #include "app/program.h"
-#include "console/console.h"
 #include "backends/disk/folder_storage.h"
+#include "console/console.h"
 #include "lesson/lesson.h"
 #include "soak/random_student.h"
 

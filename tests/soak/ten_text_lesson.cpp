@@ -22,12 +22,12 @@
 #include <string>
 
 #include "app/program.h"
+#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "backends/disk/folder_storage.h"
+#include "lesson/lesson.h"
 #include "texts/catalogue.h"
 #include "texts/first_order.h"
-#include "lesson/lesson.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
 #include "console/console.h"
-#include "backends/disk/folder_storage.h"
 #include "console/font.h"
 #include "lesson/lesson.h"
 

@@ -4,9 +4,9 @@
 #include <map>
 
 #include "console/font.h"
+#include "lesson/lesson.h"
 #include "texts/catalogue.h"
 #include "texts/first_order.h"
-#include "lesson/lesson.h"
 
 namespace korvela::testing {
 

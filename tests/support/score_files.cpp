@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "texts/catalogue.h"
 #include "scores/save_scores.h"
 #include "scores/score_record.h"
 #include "scores/stop_flow.h"
+#include "texts/catalogue.h"
 
 namespace korvela::testing {
 

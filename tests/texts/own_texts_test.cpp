@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "texts/catalogue.h"
-#include "texts/first_order.h"
 #include "lesson/lesson.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
+#include "texts/catalogue.h"
+#include "texts/first_order.h"
 #include "texts/texts_file.h"
 #include "texts/texts_limits.h"
 

@@ -41,20 +41,24 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE std::size_t korvela_parts_count(const Parts* parts) { return parts->parts.size(); }
 EMSCRIPTEN_KEEPALIVE const char* korvela_part(const Parts* parts, std::size_t i) { return parts->parts.at(i).data(); }
-EMSCRIPTEN_KEEPALIVE std::size_t korvela_part_size(const Parts* parts, std::size_t i) { return parts->parts.at(i).size(); }
+EMSCRIPTEN_KEEPALIVE std::size_t korvela_part_size(const Parts* parts, std::size_t i) {
+    return parts->parts.at(i).size();
+}
 EMSCRIPTEN_KEEPALIVE void korvela_parts_free(Parts* parts) { delete parts; }
 
 // ---- the class report: new, add each file, finish
 
 EMSCRIPTEN_KEEPALIVE double korvela_largest_score_file() { return static_cast<double>(korvela::largest_score_file); }
 
-EMSCRIPTEN_KEEPALIVE int korvela_is_score_file_name(const char* name) { return korvela::is_score_file_name(name) ? 1 : 0; }
+EMSCRIPTEN_KEEPALIVE int korvela_is_score_file_name(const char* name) {
+    return korvela::is_score_file_name(name) ? 1 : 0;
+}
 
 EMSCRIPTEN_KEEPALIVE korvela::ClassReportBuilder* korvela_report_new() { return new korvela::ClassReportBuilder; }
 
 // The lines to show for the file: its refusal, or its warnings.
-EMSCRIPTEN_KEEPALIVE Parts* korvela_report_add(korvela::ClassReportBuilder* builder, const char* name, const char* bytes, std::size_t have,
-                          double size) {
+EMSCRIPTEN_KEEPALIVE Parts* korvela_report_add(korvela::ClassReportBuilder* builder, const char* name,
+                                               const char* bytes, std::size_t have, double size) {
     return parts_of(korvela::take_score_file(*builder, name, bytes_of(bytes, have), size_of(size)));
 }
 

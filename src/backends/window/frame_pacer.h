@@ -9,7 +9,7 @@
 namespace korvela {
 
 class FramePacer {
-   public:
+public:
     explicit FramePacer(MonotonicClock::duration interval) : interval_(interval) {}
 
     void set_interval(MonotonicClock::duration interval) { interval_ = interval; }
@@ -25,7 +25,7 @@ class FramePacer {
         shown_any_ = true;
     }
 
-   private:
+private:
     MonotonicClock::duration interval_;
     MonotonicClock::time_point last_{};
     bool shown_any_ = false;

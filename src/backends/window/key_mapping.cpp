@@ -10,12 +10,8 @@ namespace korvela {
 
 namespace {
 
-KeyAction character(char32_t ch) {
-    return {KeyAction::Kind::input, {InputEvent::Kind::character, ch, 0}};
-}
-KeyAction named(int scan_code) {
-    return {KeyAction::Kind::input, {InputEvent::Kind::key, 0, scan_code}};
-}
+KeyAction character(char32_t ch) { return {KeyAction::Kind::input, {InputEvent::Kind::character, ch, 0}}; }
+KeyAction named(int scan_code) { return {KeyAction::Kind::input, {InputEvent::Kind::key, 0, scan_code}}; }
 
 constexpr std::array<std::pair<SDL_Keycode, int>, 20> named_keys{{
     {SDLK_UP, scan::up},          {SDLK_DOWN, scan::down},

@@ -9,9 +9,7 @@ namespace {
 std::atomic<bool> signal_came{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 
-void on_leave_signal(int) {
-    signal_came.store(true);
-}
+void on_leave_signal(int) { signal_came.store(true); }
 
 }  // namespace
 
@@ -23,12 +21,8 @@ LeaveSignals::LeaveSignals() {
     sigaction(SIGINT, &action, &old_int_);
 }
 
-LeaveSignals::~LeaveSignals() {
-    sigaction(SIGINT, &old_int_, nullptr);
-}
+LeaveSignals::~LeaveSignals() { sigaction(SIGINT, &old_int_, nullptr); }
 
-bool LeaveSignals::take() {
-    return signal_came.exchange(false);
-}
+bool LeaveSignals::take() { return signal_came.exchange(false); }
 
 }  // namespace korvela

@@ -10,7 +10,7 @@
 namespace korvela {
 
 class LeaveSignals {
-   public:
+public:
     LeaveSignals();  // installs the handlers
     LeaveSignals(const LeaveSignals&) = delete;
     LeaveSignals& operator=(const LeaveSignals&) = delete;
@@ -19,7 +19,7 @@ class LeaveSignals {
     // Whether a signal came since the last call.
     static bool take();
 
-   private:
+private:
     struct sigaction old_int_ {};
 };
 

@@ -11,7 +11,7 @@
 namespace korvela {
 
 class TonePlayer {
-   public:
+public:
     TonePlayer() = default;
     TonePlayer(const TonePlayer&) = delete;
     TonePlayer& operator=(const TonePlayer&) = delete;
@@ -30,7 +30,7 @@ class TonePlayer {
     // failed open.
     bool open() const { return device_ != 0; }
 
-   private:
+private:
     bool ensure_open();
 
     SDL_AudioDeviceID device_ = 0;

@@ -17,7 +17,7 @@ struct RowRun {
 };
 
 class UploadedRows {
-   public:
+public:
     // The runs of consecutive rows in which screen differs from the last
     // upload (every row the first time, and after forget()); the copy then
     // matches screen.
@@ -28,7 +28,7 @@ class UploadedRows {
 
     const std::uint8_t* row(int y) const { return &pixels_[static_cast<std::size_t>(y) * screen_width]; }
 
-   private:
+private:
     std::vector<std::uint8_t> pixels_ = std::vector<std::uint8_t>(std::size_t{screen_width} * screen_height);
     bool valid_ = false;
 };

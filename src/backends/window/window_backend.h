@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "console/backend.h"
 #include "backends/window_loader/display_target.h"
+#include "console/backend.h"
 
 namespace korvela {
 

@@ -16,7 +16,7 @@
 namespace korvela {
 
 class WindowView {
-   public:
+public:
     // Null, with a one-line reason, when no window can be opened.
     static std::unique_ptr<WindowView> open(bool fullscreen, std::string& error);
 
@@ -40,7 +40,7 @@ class WindowView {
     SDL_Window* window() const { return window_; }
     SDL_Renderer* renderer() const { return renderer_; }
 
-   private:
+private:
     WindowView() = default;
     bool make_texture(std::string& error);
     void upload(const RowRun& run, const UploadedRows& source);

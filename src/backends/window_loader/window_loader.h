@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "console/backend.h"
 #include "backends/window_loader/display_target.h"
+#include "console/backend.h"
 
 // The window back-end lives in a module of its own, opened only when a
 // window is wanted: a lesson in the terminal loads neither the module nor

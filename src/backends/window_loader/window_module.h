@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/backend.h"
 #include "backends/window_loader/display_target.h"
+#include "console/backend.h"
 
 // What the window module (korvela-window.so) offers the program that
 // opens it: one function, looked up by name.  The module is built with the

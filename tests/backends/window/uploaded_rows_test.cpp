@@ -9,9 +9,7 @@
 
 namespace korvela {
 
-void PrintTo(const RowRun& run, std::ostream* out) {
-    *out << "rows " << run.first << "+" << run.count;
-}
+void PrintTo(const RowRun& run, std::ostream* out) { *out << "rows " << run.first << "+" << run.count; }
 
 namespace {
 

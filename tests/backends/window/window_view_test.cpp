@@ -14,7 +14,7 @@ namespace korvela {
 namespace {
 
 class WindowViewTest : public ::testing::Test {
-   protected:
+protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
