@@ -6,9 +6,10 @@
 #include "lesson/table.h"
 
 // Everything the program keeps while it runs, split by who owns it and how
-// long it lives.  The library is what the catalogue is loaded from and lasts
-// as long as the program; everything else belongs to one run and is assigned
-// afresh at every start, so nothing of it survives a restart.
+// long it lives.  The kept texts (the teacher's) are what the catalogue load
+// adds to the built-in texts and last as long as the program; everything
+// else belongs to one run and is assigned afresh at every start, so nothing
+// of it survives a restart.
 
 namespace korvela {
 
@@ -24,7 +25,9 @@ struct OwnText {
     Table<std::string, lines_per_text> lines;
 };
 
-struct Library {
+// The teacher's texts, read once before the screen is touched and kept
+// across restarts: every start's catalogue load takes them again.
+struct KeptTexts {
     std::vector<OwnText> own_texts;  // slots 14 onwards, in order
 };
 
@@ -34,8 +37,9 @@ struct Student {
     long score = 0;
 };
 
-// The line table and the title table, filled by the catalogue load.
-struct Catalogue {
+// The text catalogue as the lesson reads it: the line table and the title
+// table, filled by the catalogue load from the built-in and the kept texts.
+struct TextCatalogue {
     Table<std::string, line_slots> line_table;
     Table<std::string, text_slots> title_table;
 };
@@ -58,13 +62,13 @@ struct Results {
 };
 
 struct Lesson {
-    Library library;
+    KeptTexts kept;
 
     // One student signs in per run: the count is 0 until the title screen is
     // left, then 1.
     int student_count = 0;
     Student student;
-    Catalogue catalogue;
+    TextCatalogue catalogue;
     Board board;
     Results results;
 

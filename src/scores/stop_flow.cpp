@@ -7,17 +7,8 @@ namespace {
 constexpr long blank_pause = 15000;
 constexpr long message_pause = 500;
 
-}  // namespace
-
-Step stop_flow(Lesson& lesson, Console& console) {
-    long score = 0;
-    int done = 0;
-    for (const int tries : lesson.results.tries_table) {
-        score += tries;
-        if (tries > 0) ++done;
-    }
-    lesson.student.score = score;
-
+// The screen that tells the student's total and how many texts are done.
+void show_score_summary(const Lesson& lesson, Console& console, int done) {
     console.clear_screen();
     console.move_to(7, 1);
     console.print_text("STOPPED AFTER ");
@@ -32,7 +23,20 @@ Step stop_flow(Lesson& lesson, Console& console) {
         console.print_number(static_cast<double>(lesson.student.score));
         console.new_line();
     }
+}
 
+}  // namespace
+
+Step stop_flow(Lesson& lesson, Console& console) {
+    long score = 0;
+    int done = 0;
+    for (const int tries : lesson.results.tries_table) {
+        score += tries;
+        if (tries > 0) ++done;
+    }
+    lesson.student.score = score;
+
+    show_score_summary(lesson, console, done);
     for (int flash = 0; flash < 3; ++flash) {
         show_line(console, 20, 1, console.spaces(40));
         console.busy_pause(blank_pause);

@@ -19,7 +19,7 @@ void load_catalogue(Lesson& lesson) {
     // The teacher's texts follow in the slots left empty; the first one's
     // first line takes the end marker's slot.
     int text = catalogue_texts;
-    for (const OwnText& own : lesson.library.own_texts) {
+    for (const OwnText& own : lesson.kept.own_texts) {
         if (++text > text_slots) break;
         lesson.catalogue.title_table[text] = own.title;
         for (int line = 1; line <= lines_per_text; ++line) {

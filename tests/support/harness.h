@@ -48,7 +48,7 @@ public:
     // Runs the program.  Returns the exit status, or nothing when the
     // script ran out while the program waited for a key.
     std::optional<int> run();
-    // The same on a lesson the test set up (its library, say) and can look into.
+    // The same on a lesson the test set up (its kept texts, say) and can look into.
     std::optional<int> run(Lesson& lesson);
 
     // What the user sees, read back from the pixels through the font; a

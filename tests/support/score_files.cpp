@@ -41,7 +41,7 @@ WrittenFile file_from_save_scores(const std::string& login, const std::string& s
     for (const std::string& title : own_titles) {
         OwnText text{title, {}};
         for (int line = 1; line <= lines_per_text; ++line) text.lines[line] = "LINE " + std::to_string(line);
-        lesson.library.own_texts.push_back(text);
+        lesson.kept.own_texts.push_back(text);
     }
     load_catalogue(lesson);
     lesson.student_count = 1;

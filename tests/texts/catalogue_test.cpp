@@ -22,7 +22,7 @@ std::string padded(std::string words, std::size_t width) {
     return words;
 }
 
-TEST(Catalogue, EndsWithTheMarkerInSlot131AndLeavesTheRestEmpty) {
+TEST(TextCatalogue, EndsWithTheMarkerInSlot131AndLeavesTheRestEmpty) {
     const Lesson lesson = loaded();
     EXPECT_EQ(lesson.catalogue.line_table[1], padded("CLASS", 39));
     EXPECT_EQ(lesson.catalogue.line_table[130], padded("It was the first balloon.", 38));
@@ -30,7 +30,7 @@ TEST(Catalogue, EndsWithTheMarkerInSlot131AndLeavesTheRestEmpty) {
     for (int slot = 132; slot <= 200; ++slot) EXPECT_EQ(lesson.catalogue.line_table[slot], "") << "slot " << slot;
 }
 
-TEST(Catalogue, TitlesFillSlots1To13Only) {
+TEST(TextCatalogue, TitlesFillSlots1To13Only) {
     const Lesson lesson = loaded();
     const char* titles[] = {"",           "LESSON ONE", "LESSON TWO",  "LESSON THREE", "LESSON FOUR", "LESSON FIVE",
                             "LESSON SIX", "LESSON SIX", "LESSON FIVE", "LESSON FOUR",  "NUMBERS",     "A WORDS",
@@ -40,7 +40,7 @@ TEST(Catalogue, TitlesFillSlots1To13Only) {
     }
 }
 
-TEST(Catalogue, StoresEachLineAtItsTextsWidth) {
+TEST(TextCatalogue, StoresEachLineAtItsTextsWidth) {
     // The first three texts and the first half of text 4 are a blank wider.
     const Lesson lesson = loaded();
     for (int slot = 1; slot <= 130; ++slot) {
@@ -56,7 +56,7 @@ TEST(Catalogue, StoresEachLineAtItsTextsWidth) {
     EXPECT_EQ(lesson.catalogue.line_table[121], "Nearly two hundred years ago in France");
 }
 
-TEST(Catalogue, LoadingAgainGivesTheSameTables) {
+TEST(TextCatalogue, LoadingAgainGivesTheSameTables) {
     const Lesson first = loaded();
     Lesson again = first;
     load_catalogue(again);

@@ -62,9 +62,9 @@ TEST(OwnTexts, ExampleFileReads) {
 
 TEST(OwnTexts, FillSlotsFrom14AndAreLoadedAgainAtARestart) {
     Lesson lesson;
-    lesson.library.own_texts = numbered_texts(2);
+    lesson.kept.own_texts = numbered_texts(2);
     load_catalogue(lesson);
-    const Catalogue first = lesson.catalogue;
+    const TextCatalogue first = lesson.catalogue;
 
     EXPECT_EQ(lesson.catalogue.title_table[13], "BALLOON");
     EXPECT_EQ(lesson.catalogue.title_table[14], "TEXT 1");
@@ -76,7 +76,7 @@ TEST(OwnTexts, FillSlotsFrom14AndAreLoadedAgainAtARestart) {
     for (int slot = 151; slot <= 200; ++slot) EXPECT_EQ(lesson.catalogue.line_table[slot], "") << slot;
 
     lesson.start_afresh();  // what a restart does before it loads again
-    EXPECT_EQ(lesson.library.own_texts.size(), 2u);
+    EXPECT_EQ(lesson.kept.own_texts.size(), 2u);
     load_catalogue(lesson);
     EXPECT_EQ(lesson.catalogue.line_table, first.line_table);
     EXPECT_EQ(lesson.catalogue.title_table, first.title_table);
@@ -84,7 +84,7 @@ TEST(OwnTexts, FillSlotsFrom14AndAreLoadedAgainAtARestart) {
 
 TEST(OwnTexts, StartWithNoLineInItsPlaceTheSameEveryTime) {
     Lesson lesson;
-    lesson.library.own_texts = numbered_texts(7);
+    lesson.kept.own_texts = numbered_texts(7);
     load_catalogue(lesson);
     for (int slot = 14; slot <= 20; ++slot) {
         start_text(lesson, slot);
@@ -106,8 +106,8 @@ TEST(OwnTexts, LongestTitleKeepsTheMenuRow) {
 
     for (const int extra : {0, 1}) {
         Lesson lesson;
-        lesson.library.own_texts = numbered_texts(7);
-        for (OwnText& text : lesson.library.own_texts) text.title = longest + std::string(std::size_t(extra), 'X');
+        lesson.kept.own_texts = numbered_texts(7);
+        for (OwnText& text : lesson.kept.own_texts) text.title = longest + std::string(std::size_t(extra), 'X');
         Harness h;
         int checks = 0;
         when_at_menu(h.sign_in()).then([&](Harness& s) {
@@ -132,7 +132,7 @@ TEST(OwnTexts, LongestTitleKeepsTheMenuRow) {
 
 TEST(OwnTexts, MenuListsThemAndEmptySlotsAreStillRefused) {
     Lesson lesson;
-    lesson.library.own_texts = example_texts();
+    lesson.kept.own_texts = example_texts();
     Harness h;
     int checks = 0;
     when_at_menu(h.sign_in())
@@ -163,7 +163,7 @@ TEST(OwnTexts, MenuListsThemAndEmptySlotsAreStillRefused) {
 // restart the menu lists it again.
 TEST(OwnTexts, WholeLessonWritesTheTextIntoTheScoreFile) {
     Lesson lesson;
-    lesson.library.own_texts = example_texts();
+    lesson.kept.own_texts = example_texts();
     const testing::MovePlan plan = testing::plan_moves(own_order, testing::correct_order());
     ASSERT_EQ(plan.turns, 7);
 

@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         korvela::TextsReading reading = korvela::read_texts_file(argv[2]);
         for (const std::string& problem : reading.problems) std::cerr << problem << '\n';
         if (!reading.problems.empty()) return 2;
-        lesson.library.own_texts = std::move(reading.texts);
+        lesson.kept.own_texts = std::move(reading.texts);
         return run(argv[3], argv[4], lesson);
     }
     std::cerr << "usage: headless_run [--texts FILE] SCRIPT OUT_DIR | headless_run --solve TEXT\n";

@@ -19,7 +19,7 @@ int main() {
         std::vector<std::string> titles;
         for (const korvela::OwnText& text : reading.texts) titles.push_back(text.title);
         korvela::show_own_texts(titles, reading.problems);
-        lesson.library.own_texts = std::move(reading.texts);
+        lesson.kept.own_texts = std::move(reading.texts);
     }
 
     const auto backend = korvela::make_browser_backend();
