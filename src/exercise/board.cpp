@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "lesson/screen_columns.h"
+
 namespace korvela {
 
 namespace {
@@ -9,12 +11,10 @@ namespace {
 // Drawn from the bar's top-left corner, the pen ends where it began.
 constexpr std::string_view outline = "D8 R320 U8 L320";
 
-constexpr int line_column = 22;
-
 int bar_row(const Lesson& lesson) { return lesson.board.bar_position + 2; }
 
 void show_work_line(const Lesson& lesson, Console& console, int position) {
-    show_line(console, position + 2, line_column, lesson.board.work_lines[position]);
+    show_line(console, position + 2, board_line_column, lesson.board.work_lines[position]);
 }
 
 // One place up (-1) or down (+1), carrying the line under the bar along or

@@ -4,6 +4,7 @@
 
 #include "console/number_text.h"
 #include "exercise/exercise.h"
+#include "lesson/screen_columns.h"
 #include "menu/choice.h"
 #include "scores/score_record.h"
 #include "texts/first_order.h"
@@ -24,11 +25,11 @@ void show_rows(Lesson& lesson, Console& console) {
     console.print_text("                    MENU OF TEXTS");
     for (int slot = 1; slot <= text_slots; ++slot) {
         const int tries = lesson.results.tries_table[slot];
-        console.move_to(slot + 1, 22);
+        console.move_to(slot + 1, menu_number_column);
         console.print_number(slot);
         console.print_text(". ");
         console.print_text(lesson.catalogue.title_table[slot]);
-        console.tab_to(50);
+        console.tab_to(menu_tries_column);
         console.print_number(tries);
         console.new_line();
         lesson.results.result_lines[slot] = result_line(slot, tries);
