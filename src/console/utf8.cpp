@@ -2,39 +2,42 @@
 
 namespace korvela::utf8 {
 
+Decoded decode(std::string_view bytes) {
+    const auto lead = static_cast<unsigned char>(bytes[0]);
+    if (lead < 0x80) return {Decoded::Kind::character, lead, 1};
+    const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 0;
+    if (length == 0) return {Decoded::Kind::malformed, lead, 1};
+    char32_t value = lead & (length == 2 ? 0x1Fu : length == 3 ? 0x0Fu : 0x07u);
+    for (std::size_t i = 1; i < length; ++i) {
+        if (i >= bytes.size()) return {Decoded::Kind::incomplete, lead, i};
+        const auto byte = static_cast<unsigned char>(bytes[i]);
+        if ((byte & 0xC0) != 0x80) return {Decoded::Kind::malformed, lead, i};
+        value = (value << 6) | (byte & 0x3Fu);
+    }
+    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
+    const bool surrogate_or_beyond = value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF);
+    if (overlong || surrogate_or_beyond) return {Decoded::Kind::malformed, lead, length};
+    return {Decoded::Kind::character, value, length};
+}
+
 char32_t next(std::string_view text, std::size_t& pos) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(pos);
-    std::size_t extra = 0;
-    char32_t value = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        extra = 1;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        extra = 2;
-        value = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        extra = 3;
-        value = lead & 0x07;
+    const Decoded decoded = decode(text.substr(pos));
+    if (decoded.kind != Decoded::Kind::character) {
+        ++pos;
+        return static_cast<unsigned char>(text[pos - 1]);
     }
-    if (extra > 0 && pos + extra < text.size()) {
-        bool ok = true;
-        for (std::size_t i = 1; i <= extra; ++i) {
-            if ((byte(pos + i) & 0xC0) != 0x80) {
-                ok = false;
-                break;
-            }
-            value = (value << 6) | (byte(pos + i) & 0x3F);
-        }
-        const bool overlong = (extra == 2 && value < 0x800) || (extra == 3 && value < 0x10000);
-        const bool surrogate_or_beyond = value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF);
-        if (ok && !overlong && !surrogate_or_beyond) {
-            pos += extra + 1;
-            return value;
-        }
-    }
-    ++pos;
-    return lead;
+    pos += decoded.length;
+    return decoded.value;
+}
+
+std::optional<char32_t> next_strict(std::string_view text, std::size_t& pos) {
+    const Decoded decoded = decode(text.substr(pos));
+    if (decoded.kind != Decoded::Kind::character) return std::nullopt;
+    pos += decoded.length;
+    return decoded.value;
 }
 
 void append(std::string& out, char32_t ch) {

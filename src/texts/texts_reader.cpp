@@ -5,7 +5,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "texts/strict_utf8.h"
+#include "console/utf8.h"
 #include "texts/texts_limits.h"
 
 namespace korvela {
@@ -91,7 +91,7 @@ private:
         std::string first_unshown;
         for (std::size_t pos = 0; pos < line.size();) {
             ++column;
-            const std::optional<char32_t> ch = next_strict(line, pos);
+            const std::optional<char32_t> ch = utf8::next_strict(line, pos);
             if (!ch) {
                 char byte[8];
                 std::snprintf(byte, sizeof byte, "0x%02X",

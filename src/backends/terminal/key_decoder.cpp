@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "backends/terminal/key_sequences.h"
+#include "console/utf8.h"
 
 namespace korvela {
 
@@ -22,28 +23,15 @@ constexpr InputEvent character(char32_t ch) { return {InputEvent::Kind::characte
 bool is_parameter_byte(char b) { return b >= 0x30 && b <= 0x3f; }
 bool is_intermediate_byte(char b) { return b >= 0x20 && b <= 0x2f; }
 bool is_final_byte(char b) { return b >= 0x40 && b <= 0x7e; }
-bool is_continuation(unsigned char b) { return (b & 0xc0) == 0x80; }
 
-// bytes[0] is at least 0x80.
+// bytes[0] is at least 0x80.  A malformed sequence is dropped (up to the
+// byte that broke it); a C1 control is no key.
 Step decode_utf8(std::string_view bytes) {
-    const auto lead = static_cast<unsigned char>(bytes[0]);
-    const std::size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
-                               : lead >= 0xe0 && lead <= 0xef ? 3
-                               : lead >= 0xf0 && lead <= 0xf4 ? 4
-                                                              : 0;
-    if (length == 0) return {1, std::nullopt};
-    char32_t value = lead & (length == 2 ? 0x1fu : length == 3 ? 0x0fu : 0x07u);
-    for (std::size_t i = 1; i < length; ++i) {
-        if (i >= bytes.size()) return {};
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (!is_continuation(b)) return {i, std::nullopt};
-        value = (value << 6) | (b & 0x3fu);
-    }
-    const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-    const bool not_a_character = value > 0x10ffff || (value >= 0xd800 && value <= 0xdfff);
-    const bool c1_control = value >= 0x80 && value <= 0x9f;
-    if (overlong || not_a_character || c1_control) return {length, std::nullopt};
-    return {length, character(value)};
+    const utf8::Decoded decoded = utf8::decode(bytes);
+    if (decoded.kind == utf8::Decoded::Kind::incomplete) return {};
+    const bool c1_control = decoded.value >= 0x80 && decoded.value <= 0x9f;
+    if (decoded.kind == utf8::Decoded::Kind::malformed || c1_control) return {decoded.length, std::nullopt};
+    return {decoded.length, character(decoded.value)};
 }
 
 // The number before the first ";" (1 when empty); nothing when the
