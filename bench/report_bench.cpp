@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/disk/atomic_file.h"
 #include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
 #include "console/console.h"
@@ -87,7 +88,10 @@ double peak_mb_of_self() {
 int child(const std::vector<std::string>& args) {
     std::FILE* null = std::fopen("/dev/null", "w");
     const auto started = std::chrono::steady_clock::now();
-    const int status = korvela::run_report_command(args, null, null);
+    const auto write_file = [](const std::string& path, std::string_view bytes) {
+        return korvela::write_file_atomically(path, bytes, korvela::Existing::replace);
+    };
+    const int status = korvela::run_report_command(args, write_file, null, null);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::fclose(null);
     dprintf(3, "%d %f %f\n", status, seconds, peak_mb_of_self());

@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "backends/disk/atomic_file.h"
 #include "backends/disk/documents_folder.h"
 #include "backends/disk/folder_storage.h"
 #include "backends/terminal/terminal_backend.h"
@@ -41,11 +42,17 @@ std::string scores_folder(const korvela::CommandLine& options, std::string& erro
     return ".";
 }
 
+// The report's CSV and page take the place of what stands under their names.
+int replacing_write(const std::string& path, std::string_view bytes) {
+    return korvela::write_file_atomically(path, bytes, korvela::Existing::replace);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "report") {
-        return korvela::run_report_command(std::vector<std::string>(argv + 2, argv + argc), stdout, stderr);
+        return korvela::run_report_command(std::vector<std::string>(argv + 2, argv + argc), replacing_write, stdout,
+                                           stderr);
     }
     using korvela::CommandLine;
     const auto parsed = korvela::parse_command_line(std::span<const char* const>(argv + 1, argc - 1));

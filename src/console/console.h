@@ -8,23 +8,30 @@
 
 #include "console/backend.h"
 #include "console/pause.h"
+#include "console/score_file_format.h"
 #include "console/score_storage.h"
 #include "console/screen.h"
 #include "console/stop_key.h"
 
 // The one layer through which the program shows anything, reads keys,
 // sounds the bell, reads the clock and writes the score file.
+//
+// Stop points.  Every operation that shows, reads keys, waits, sounds or
+// reads the clock (each pass of a pause, too) may throw StopKeyFired
+// (console/control.h) before it does anything: the armed stop key was
+// pressed, and the stop flow takes the place of whatever called.  Only the
+// step loop catches it.  So a caller treats every Console call as a place
+// where it may be left for good: what must count even if the key comes (a
+// text done, a typed line) is stored before the next call, never after it
+// (input_line_into stores, then stops).  The score-file operations, the
+// error report and the reset for start never stop, and while a score file
+// is open nothing does: a file is never left half-written.
 
 namespace korvela {
 
 // What input_line gives of a typed line: leading blanks and tabs skipped,
 // then a quoted text, or everything up to the first comma.
 std::string returned_text(std::string_view typed);
-
-// The score file's name on disk: only a to z change case, and a "/" or a
-// NUL (a login name may hold one) becomes "_", so the file stays in its
-// folder.
-std::string score_file_disk_name(std::string_view name);
 
 // Thrown by the score-file operations when the file cannot be written, once
 // the report is on the screen.  An old file of that name is as it was.

@@ -2,24 +2,10 @@
 // written through the score storage.
 
 #include "console/console.h"
+#include "console/score_file_format.h"
 #include "console/utf8.h"
 
 namespace korvela {
-
-namespace {
-
-constexpr int zone_width = 14;
-
-}  // namespace
-
-std::string score_file_disk_name(std::string_view name) {
-    std::string disk_name(name);
-    for (char& ch : disk_name) {
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        if (ch == '/' || ch == '\0') ch = '_';
-    }
-    return disk_name;
-}
 
 void Console::open_score_file(std::string_view name) {
     score_file_name_ = score_file_disk_name(name);
@@ -61,13 +47,13 @@ void Console::write_field(std::string_view text) {
 }
 
 void Console::next_zone() {
-    const std::size_t blanks = zone_width - output_column_ % zone_width;
+    const std::size_t blanks = score_zone_width - output_column_ % score_zone_width;
     write_to_score_file(std::string(blanks, ' '));
     output_column_ += blanks;
 }
 
 void Console::end_record() {
-    write_to_score_file("\r\n");
+    write_to_score_file(score_line_end);
     output_column_ = 0;
 }
 

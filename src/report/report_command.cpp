@@ -169,54 +169,23 @@ std::optional<std::string> file_bytes(const fs::path& path, std::uintmax_t& size
     return bytes;
 }
 
-bool write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
-// Standard output, or a file made whole beside the old one and put in its
-// place only when complete.
-bool write_output(const std::string& name, std::string_view bytes, std::FILE* out, std::FILE* err) {
+// Standard output, or a file through the writer.
+bool write_output(const std::string& name, std::string_view bytes, FileWriter write_file, std::FILE* out,
+                  std::FILE* err) {
     if (name == "-") {
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0) return true;
         std::fprintf(err, "korvela report: standard output: %s\n", std::strerror(errno));
         return false;
     }
-    const fs::path target(name);
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(temporary.data());
-    bool ok = fd >= 0;
-    int saved = errno;
-    if (ok) {
-        ok = ::fchmod(fd, 0644) == 0 && write_all(fd, bytes);
-        saved = errno;
-        ok = ::close(fd) == 0 && ok;
-        if (ok && ::rename(temporary.c_str(), name.c_str()) != 0) {
-            ok = false;
-            saved = errno;
-        }
-        if (!ok) ::unlink(temporary.c_str());
-    }
-    if (!ok) std::fprintf(err, "korvela report: %s: cannot be written: %s\n", name.c_str(), std::strerror(saved));
-    return ok;
+    const int error = write_file(name, bytes);
+    if (error != 0)
+        std::fprintf(err, "korvela report: %s: cannot be written: %s\n", name.c_str(), std::strerror(error));
+    return error == 0;
 }
 
 }  // namespace
 
-bool is_score_file_name(std::string_view name) {
-    if (name.size() < 5 || name.front() != '!') return false;
-    std::string end(name.substr(name.size() - 4));
-    for (char& ch : end) ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
-    return end == ".QX1";
-}
-
-int run_report_command(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int run_report_command(const std::vector<std::string>& args, FileWriter write_file, std::FILE* out, std::FILE* err) {
     std::string error;
     bool help = false;
     const std::optional<Options> options = parse(args, error, help);
@@ -251,10 +220,11 @@ int run_report_command(const std::vector<std::string>& args, std::FILE* out, std
 
     const ClassReport report = builder.finish();
     bool written = true;
-    if (options->csv) written = write_output(*options->csv, class_report_csv(report), out, err) && written;
-    if (options->html) written = write_output(*options->html, class_report_html(report), out, err) && written;
+    if (options->csv) written = write_output(*options->csv, class_report_csv(report), write_file, out, err) && written;
+    if (options->html)
+        written = write_output(*options->html, class_report_html(report), write_file, out, err) && written;
     const bool stdout_taken = (options->csv && *options->csv == "-") || (options->html && *options->html == "-");
-    if (!stdout_taken) written = write_output("-", class_report_table(report), out, err) && written;
+    if (!stdout_taken) written = write_output("-", class_report_table(report), write_file, out, err) && written;
     if (!written) return 2;
     return report.refused.empty() && found->folders_unread == 0 ? 0 : 1;
 }

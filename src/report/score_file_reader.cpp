@@ -12,8 +12,6 @@ namespace korvela {
 
 namespace {
 
-constexpr std::string_view overall_start = "OVERALL SCORES FOR ";
-constexpr std::string_view score_separator = ": ";
 constexpr std::size_t shown_length = 40;
 
 // A found text as a message shows it: quoted, cut, control bytes visible.
@@ -144,7 +142,7 @@ std::vector<std::size_t> character_offsets(std::string_view line) {
 std::optional<ReadProblem> read_header(std::string_view line, const std::vector<std::size_t>& offsets,
                                        std::size_t name_end, StudentScores& out) {
     const std::string_view name = line.substr(0, offsets[name_end]);
-    if (name.front() != '!') {
+    if (!name.starts_with(score_file_prefix)) {
         return ReadProblem{1, 1, "the file name, which begins with \"!\"", shown(name)};
     }
     const std::size_t zone = (name_end / score_zone_width + 1) * score_zone_width;
@@ -222,7 +220,7 @@ std::optional<ReadProblem> read_line_1(std::string_view line, StudentScores& out
     if (first) return first;
     return ReadProblem{
         1, 1, "the file name: \"!\", the section's last letter, the login name's first five letters and \".QX1\"",
-        shown(line.substr(0, offsets[std::min<std::size_t>(characters, 14)]))};
+        shown(line.substr(0, offsets[std::min(characters, score_zone_width)]))};
 }
 
 std::optional<ReadProblem> read_line_2(std::string_view line, StudentScores& out, std::string_view& score_text) {
@@ -253,7 +251,8 @@ std::optional<ReadProblem> read_student(StudentScores& out, std::size_t names_co
         if (!names.empty()) {
             return ReadProblem{2, 0, "the overall line of the student named in line 1", "an empty line"};
         }
-        if (name != "!.QX1") return ReadProblem{1, 1, "the file name !.QX1, as nobody signed in", shown(name)};
+        if (name != score_file_name(Student{}))
+            return ReadProblem{1, 1, "the file name !.QX1, as nobody signed in", shown(name)};
         return std::nullopt;
     }
     if (names.substr(0, out.login_name.size()) != out.login_name) {

@@ -11,7 +11,7 @@ std::string result_line(int slot, int tries) {
 
 std::string score_file_name(const Student& student) {
     const std::string_view section = student.section_code;
-    std::string name = "!";
+    std::string name(score_file_prefix);
     name += section.substr(utf8::without_last_char(section).size());  // its last character, if any
     name += utf8::first_chars(student.login_name, 5);
     name += score_file_extension;
@@ -36,7 +36,8 @@ ScoreRecord score_record(const Lesson& lesson) {
     if (lesson.student_count >= 1) {
         const Student& s = lesson.student;
         record.names_list = s.login_name + s.section_code;
-        record.overall_line = "OVERALL SCORES FOR " + s.login_name + ": " + format_number(static_cast<double>(s.score));
+        record.overall_line = std::string(overall_start) + s.login_name + std::string(score_separator) +
+                              format_number(static_cast<double>(s.score));
     }
     record.titles = lesson.catalogue.title_table;
     record.result_lines = lesson.results.result_lines;

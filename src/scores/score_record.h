@@ -3,24 +3,15 @@
 #include <string>
 
 #include "console/console.h"
+#include "console/score_file_format.h"
 #include "lesson/lesson.h"
 
-// The score file, in one place: what it holds, its exact bytes and its name.
-//
-// 22 lines, each ended by CR LF, nothing after the last:
-//   1      the file name as built, the date, the time (each of those three
-//          followed by blanks up to the next print zone of 14), then the
-//          names list: each student's login name and section run together
-//   2      the overall line: "OVERALL SCORES FOR " name ": " score
-//   3..22  per text slot: its title, " - ", its result line
+// The score file as the lesson fills it; its format is in
+// console/score_file_format.h.
 
 namespace korvela {
 
-inline constexpr int score_file_lines = 22;
-inline constexpr std::size_t score_zone_width = 14;
-inline constexpr std::size_t names_list_column = 3 * score_zone_width + 1;  // 43, counted from 1
-inline constexpr std::string_view score_file_extension = ".QX1";
-inline constexpr std::string_view title_separator = " - ";
+static_assert(score_file_lines == 2 + text_slots, "the header, the overall line and a line per text slot");
 
 struct ScoreRecord {
     std::string file_name;  // as built, letter case as typed

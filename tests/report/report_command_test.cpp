@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/disk/atomic_file.h"
 #include "console/utf8.h"
 #include "report/report_command.h"
 #include "support/lesson_solver.h"
@@ -73,7 +74,10 @@ std::string drained(std::FILE* file) {
 Outcome report(const std::vector<std::string>& args) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    const int status = run_report_command(args, out, err);
+    const auto write_file = [](const std::string& path, std::string_view bytes) {
+        return write_file_atomically(path, bytes, Existing::replace);
+    };
+    const int status = run_report_command(args, write_file, out, err);
     return {status, drained(out), drained(err)};
 }
 

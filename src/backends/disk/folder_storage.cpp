@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 
@@ -15,31 +14,17 @@ namespace korvela {
 
 namespace {
 
-int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-
 // A line longer than this is no score file's first line.
 constexpr std::size_t longest_first_line = 4096;
 
-// Hidden, and not ending in the score files' extension, so that nobody who
-// gathers score files takes one that is being written.
-std::string temporary_name(std::string_view name, unsigned attempt) {
-    const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return "." + std::string(name) + "." + std::to_string(::getpid()) + "-" +
-           std::to_string(static_cast<unsigned long long>(ticks) % 1000000007ULL) + "-" + std::to_string(attempt) +
-           ".tmp";
+void throw_if_failed(int error) {
+    if (error != 0) throw ScoreFileError{error_number_for_errno(error)};
 }
 
 }  // namespace
 
-const FileCalls& system_file_calls() {
-    static const FileCalls calls{system_open, ::write, ::close, ::fsync, ::rename, ::unlink, ::read};
-    return calls;
-}
-
 FolderStorage::FolderStorage(std::string directory, const FileCalls& calls)
-    : directory_(std::move(directory)), calls_(calls) {}
-
-FolderStorage::~FolderStorage() { abandon(); }
+    : directory_(std::move(directory)), calls_(calls), file_(calls) {}
 
 std::string FolderStorage::path_of(std::string_view name) const { return directory_ + "/" + std::string(name); }
 
@@ -54,73 +39,14 @@ std::string FolderStorage::location(std::string_view name) const {
 
 void FolderStorage::begin(std::string_view name) {
     if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
-    abandon();
-    final_path_ = path_of(name);
-    for (unsigned attempt = 0;; ++attempt) {
-        temporary_path_ = path_of(temporary_name(name, attempt));
-        const int fd = calls_.open(temporary_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            fd_ = fd;
-            return;
-        }
-        if ((errno == EEXIST && attempt < 100) || errno == EINTR) continue;
-        const int failure = errno;
-        temporary_path_.clear();
-        throw ScoreFileError{error_number_for_errno(failure)};
-    }
+    throw_if_failed(file_.begin(directory_, name));
 }
 
-void FolderStorage::write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = calls_.write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            const int failure = errno;
-            abandon();
-            throw ScoreFileError{error_number_for_errno(failure)};
-        }
-        if (written == 0) {
-            abandon();
-            throw ScoreFileError{error_number::disk_full};
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
+void FolderStorage::write(std::string_view bytes) { throw_if_failed(file_.write(bytes)); }
 
-void FolderStorage::commit() {
-    if (fd_ < 0) return;
-    const auto fail = [this](int failure) {
-        abandon();
-        throw ScoreFileError{error_number_for_errno(failure)};
-    };
-    // On the disk before the name points at it: otherwise a power cut just
-    // after the rename could leave an empty file where a good one stood.
-    if (calls_.fsync(fd_) != 0 && errno != EINVAL) fail(errno);
-    const int fd = fd_;
-    fd_ = -1;
-    // close() reports delayed write errors (NFS, quota): they are failures too.
-    if (calls_.close(fd) != 0 && errno != EINTR) fail(errno);
-    if (calls_.rename(temporary_path_.c_str(), final_path_.c_str()) != 0) fail(errno);
-    temporary_path_.clear();
-    // The rename itself reaches the disk with the folder; a folder that
-    // cannot be flushed has the file all the same.
-    const int folder = calls_.open(directory_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (folder >= 0) {
-        calls_.fsync(folder);
-        calls_.close(folder);
-    }
-}
+void FolderStorage::commit() { throw_if_failed(file_.commit(Existing::replace)); }
 
-void FolderStorage::abandon() noexcept {
-    if (fd_ >= 0) {
-        calls_.close(fd_);
-        fd_ = -1;
-    }
-    if (!temporary_path_.empty()) {
-        calls_.unlink(temporary_path_.c_str());
-        temporary_path_.clear();
-    }
-}
+void FolderStorage::abandon() noexcept { file_.abandon(); }
 
 std::optional<std::string> FolderStorage::first_line(std::string_view name) {
     const std::string path = path_of(name);

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+// A file written whole or not at all: its bytes go to a hidden temporary
+// file in the target's folder, are flushed to the disk, and only then does
+// the file take its name, so a reader (or a crash) sees the old file or the
+// new, never half of one.
+
+namespace korvela {
+
+// The system calls the files go through; tests put failures in here.
+struct FileCalls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*write)(int fd, const void* data, size_t size);
+    int (*close)(int fd);
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+    ssize_t (*read)(int fd, void* data, size_t size);
+};
+
+const FileCalls& system_file_calls();
+
+// What becomes of a file that already stands under the target's name.
+enum class Existing {
+    replace,  // the new file takes its place
+    keep,     // it stays, and the new file fails with EEXIST
+};
+
+// Hidden, and not ending in the score files' extension, so that nobody who
+// gathers score files takes one that is being written.
+std::string temporary_name(std::string_view name, unsigned attempt);
+
+// One file from begin to commit.  Each step returns 0, or the errno of its
+// failure, after which nothing of the new file is left.
+class AtomicFile {
+public:
+    explicit AtomicFile(const FileCalls& calls = system_file_calls()) : calls_(calls) {}
+    ~AtomicFile() { abandon(); }
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // A file to be called `name` (no "/") in `folder`; an open one is
+    // abandoned first.
+    int begin(const std::string& folder, std::string_view name);
+    // Every byte is handed to the system before it returns.
+    int write(std::string_view bytes);
+    // Flushed, then put in place, then the folder flushed.
+    int commit(Existing existing);
+    void abandon() noexcept;
+    bool is_open() const { return fd_ >= 0; }
+
+private:
+    int failed(int error) noexcept;
+
+    FileCalls calls_;
+    int fd_ = -1;
+    std::string folder_;
+    std::string temporary_path_;
+    std::string final_path_;
+};
+
+// The whole file at once, at `path`: 0, or the errno of the failure.
+int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing);
+
+}  // namespace korvela
