@@ -68,9 +68,7 @@ int AtomicFile::commit(Existing existing) {
     if (existing == Existing::replace) {
         if (calls_.rename(temporary_path_.c_str(), final_path_.c_str()) != 0) return failed(errno);
     } else {
-        // A second name for the file only where none stands yet.
-        if (::link(temporary_path_.c_str(), final_path_.c_str()) != 0) return failed(errno);
-        calls_.unlink(temporary_path_.c_str());
+        if (const int error = take_free_name()) return failed(error);
     }
     temporary_path_.clear();
     // The new name itself reaches the disk with the folder; a folder that
@@ -79,6 +77,26 @@ int AtomicFile::commit(Existing existing) {
     if (folder >= 0) {
         calls_.fsync(folder);
         calls_.close(folder);
+    }
+    return 0;
+}
+
+// A second name for the file only where none stands yet.  A file system
+// without hard links (FAT, the browser's) gets the name taken by an empty
+// file made exclusively, which the whole one then replaces.
+int AtomicFile::take_free_name() {
+    if (::link(temporary_path_.c_str(), final_path_.c_str()) == 0) {
+        calls_.unlink(temporary_path_.c_str());
+        return 0;
+    }
+    if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
+    const int taken = calls_.open(final_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (taken < 0) return errno;
+    calls_.close(taken);
+    if (calls_.rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
+        const int failure = errno;
+        calls_.unlink(final_path_.c_str());
+        return failure;
     }
     return 0;
 }

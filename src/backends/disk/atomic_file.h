@@ -55,6 +55,7 @@ public:
     bool is_open() const { return fd_ >= 0; }
 
 private:
+    int take_free_name();
     int failed(int error) noexcept;
 
     FileCalls calls_;
