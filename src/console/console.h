@@ -93,6 +93,11 @@ public:
     void end_record();
     void close_score_file();
 
+    // The lesson's progress, handed to the storage.  A failure is shown as a
+    // save's is, and throws ScoreFileFailed.
+    void tell_progress(const LessonProgress& progress);
+    bool one_learner() const { return score_storage_->one_learner(); }
+
     // What stands under a score file's name now (see ScoreStorage).
     std::optional<std::string> score_file_first_line(std::string_view name);
     // The last save's failure, until a save succeeds or the program starts

@@ -32,6 +32,14 @@ void Console::score_file_failed(const ScoreFileError& error) {
     throw failed;
 }
 
+void Console::tell_progress(const LessonProgress& progress) {
+    try {
+        score_storage_->progress(progress);
+    } catch (const ScoreFileError& error) {
+        score_file_failed(error);
+    }
+}
+
 void Console::write_to_score_file(std::string_view bytes) {
     if (!score_storage_->is_open()) return;
     try {

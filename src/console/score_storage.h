@@ -11,6 +11,19 @@
 
 namespace korvela {
 
+// How far the lesson has come, for a storage that keeps a record of the
+// learner beside the file (a learning platform's): told after every text
+// done and after every save.
+struct LessonProgress {
+    std::string score_file;  // the file's bytes as a save writes them at this moment
+    int text = 0;            // the text just done; 0 after a save
+    std::string title;
+    int turns = 0;
+    int fewest_turns = 0;
+    int score = 0;           // for a gradebook: 0 to 100, higher is better
+    bool completed = false;  // the lesson has stopped, or ten texts are done
+};
+
 // A failure, already turned into the console's error number.
 struct ScoreFileError {
     int error_number;
@@ -38,6 +51,12 @@ public:
 
     // Where the file of this name is, for a person: a full path.
     virtual std::string location(std::string_view name) const = 0;
+
+    // Most storages keep files only and ignore this.  Throws ScoreFileError.
+    virtual void progress(const LessonProgress& /*progress*/) {}
+    // Whether everything goes to one learner's record: then a run is one
+    // learner's, and the next student starts under their own name.
+    virtual bool one_learner() const { return false; }
 };
 
 }  // namespace korvela

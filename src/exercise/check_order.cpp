@@ -1,6 +1,7 @@
 #include "exercise/check_order.h"
 
 #include "console/number_text.h"
+#include "scores/progress.h"
 
 namespace korvela {
 
@@ -46,6 +47,7 @@ void complete(Lesson& lesson, Console& console) {
     // From here on the text counts as done, even if the stop key comes.
     const int text = lesson.board.current_text;
     lesson.results.tries_table[text] = lesson.board.turn_count;
+    tell_text_done(lesson, console);
 
     console.move_to(21, 1);
     console.print_text("YOU DID ");

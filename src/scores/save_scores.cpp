@@ -1,5 +1,6 @@
 #include "scores/save_scores.h"
 
+#include "scores/progress.h"
 #include "scores/score_record.h"
 
 namespace korvela {
@@ -42,6 +43,7 @@ Step save_scores(Lesson& lesson, Console& console) {
         console.open_score_file(name);
         write_score_record(console, record);
         console.close_score_file();
+        tell_saved(lesson, console, record);
     } catch (const ScoreFileFailed&) {
         // The report is on the screen; the results stay here for "4".
         lesson.results.saved_as.clear();

@@ -44,6 +44,29 @@ ScoreRecord score_record(const Lesson& lesson) {
     return record;
 }
 
+std::string score_file_bytes(const ScoreRecord& record) {
+    std::string bytes;
+    std::size_t column = 0;  // in characters, as the print zones count
+    const auto field = [&](std::string_view text) {
+        bytes += text;
+        column += utf8::length(text);
+    };
+    const auto next_zone = [&] { field(std::string(score_zone_width - column % score_zone_width, ' ')); };
+    field(record.file_name);
+    next_zone();
+    field(record.date);
+    next_zone();
+    field(record.time);
+    next_zone();
+    field(record.names_list);
+    bytes += "\r\n";
+    bytes += record.overall_line + "\r\n";
+    for (int slot = 1; slot <= text_slots; ++slot) {
+        bytes += record.titles[slot] + std::string(title_separator) + record.result_lines[slot] + "\r\n";
+    }
+    return bytes;
+}
+
 void write_score_record(Console& console, ScoreRecord& record) {
     console.write_field(record.file_name);
     console.next_zone();

@@ -43,6 +43,10 @@ bool is_header_of(std::string_view first_line, std::string_view names_list);
 // The record of a lesson, all but the date and time.
 ScoreRecord score_record(const Lesson& lesson);
 
+// The file's bytes for a record whose date and time are set: what
+// write_score_record writes.
+std::string score_file_bytes(const ScoreRecord& record);
+
 // Writes the record through the console's score-file operations, reading
 // the date and the time as line 1 is written.
 void write_score_record(Console& console, ScoreRecord& record);

@@ -32,7 +32,10 @@ Step show_teachers_menu(Lesson& lesson, Console& console) {
         console.clear_screen();
         show_line(console, 5, 1, "TEACHER'S MENU");
         show_line(console, 12, 1, "1. RETURN TO DOS");
-        show_line(console, 16, 1, "3. RUN THIS PROGRAM AGAIN");
+        // In a learning platform the next student opens the lesson under
+        // their own name: a new run here would go to this learner's record.
+        const bool again = !console.one_learner();
+        if (again) show_line(console, 16, 1, "3. RUN THIS PROGRAM AGAIN");
         show_line(console, 18, 1, "4. SAVE SCORES");
         console.new_line();
         console.new_line();
@@ -46,12 +49,12 @@ Step show_teachers_menu(Lesson& lesson, Console& console) {
             console.move_to(21, 1);
         }
         console.input_line_into(choice, "YOUR CHOICE: ");
-        if ((choice == "1" || choice == "3") && console.scores_unsaved() &&
+        if ((choice == "1" || (choice == "3" && again)) && console.scores_unsaved() &&
             !confirms_leaving_unsaved(console, choice)) {
             continue;
         }
         if (choice == "1") console.end_program();
-        if (choice == "3") return Step::start;
+        if (choice == "3" && again) return Step::start;
         if (choice == "4") return Step::save_scores;
     }
 }

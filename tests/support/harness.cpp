@@ -79,6 +79,10 @@ void Harness::use_file_calls(const FileCalls& calls) {
     console_ = std::make_unique<Console>(backend_, std::make_unique<FolderStorage>(directory_.string(), calls));
 }
 
+void Harness::use_storage(std::unique_ptr<ScoreStorage> storage) {
+    console_ = std::make_unique<Console>(backend_, std::move(storage));
+}
+
 Harness::~Harness() {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);

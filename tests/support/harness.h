@@ -44,6 +44,9 @@ public:
     // From here on the score files go through these system calls (a disk
     // that fails, or a slow one), in the same directory.
     void use_file_calls(const FileCalls& calls);
+    // From here on the score files and the lesson's progress go to this
+    // storage (a platform's record, say).
+    void use_storage(std::unique_ptr<ScoreStorage> storage);
 
     // Runs the program.  Returns the exit status, or nothing when the
     // script ran out while the program waited for a key.

@@ -6,6 +6,7 @@
 #include "console/font.h"
 #include "lesson/lesson.h"
 #include "texts/catalogue.h"
+#include "texts/catalogue_entries.h"
 #include "texts/first_order.h"
 
 namespace korvela::testing {
@@ -82,9 +83,15 @@ LineOrder correct_order() {
 }
 
 LineOrder presentation_order(int text) {
+    LineOrder order{};
+    // A teacher's text is not in the built-in catalogue: its order is the
+    // slot's own, whatever its lines.
+    if (text > catalogue_texts) {
+        for (int p = 1; p <= 10; ++p) order[static_cast<std::size_t>(p)] = first_order_line(text, p);
+        return order;
+    }
     Lesson lesson = loaded_catalogue();
     start_text(lesson, text);
-    LineOrder order{};
     for (int p = 1; p <= 10; ++p) {
         const auto& lines = lesson.board.correct_lines;
         order[static_cast<std::size_t>(p)] =

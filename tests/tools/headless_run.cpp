@@ -5,7 +5,10 @@
 //   headless_run SCRIPT OUT_DIR   keys from SCRIPT, one per line: a
 //                                 character, or a key name as the browser
 //                                 gives it (Enter, Backspace, Escape, Tab,
-//                                 Space, ArrowUp.., F1..F10); runs until
+//                                 Space, ArrowUp.., F1..F10), or "@ROW
+//                                 TEXT": the keys after it wait until row
+//                                 ROW shows TEXT (so an F10 comes at the
+//                                 menu, not in a pause); runs until
 //                                 the program waits for a key the script
 //                                 does not hold, or ends.  Writes
 //                                 OUT_DIR/screen.bin (640 x 200 bytes,
@@ -16,9 +19,16 @@
 //   headless_run --texts FILE SCRIPT OUT_DIR
 //                                 the same with a teacher's texts file in
 //                                 slots 14 to 20, as `korvela --texts`.
+//   headless_run --platform [--texts FILE] SCRIPT OUT_DIR
+//                                 the same in a learning platform: no new
+//                                 run from the teacher's menu, and every
+//                                 progress told written to
+//                                 OUT_DIR/platform.json, in order (the
+//                                 score file's bytes in base64).
 //   headless_run --solve TEXT     prints the keys, one per line, that solve
 //                                 text TEXT from the start of its board.
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +40,7 @@
 #include "console/key_text.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
+#include "support/platform_record.h"
 #include "texts/texts_file.h"
 
 namespace {
@@ -60,7 +71,11 @@ int solve(int text) {
 }
 
 bool add_key(Harness& h, const std::string& key) {
-    if (key == "F10") {
+    if (key.size() > 1 && key[0] == '@') {
+        const std::size_t blank = key.find(' ');
+        if (blank == std::string::npos) return false;
+        h.when_row(std::stoi(key.substr(1, blank - 1)), key.substr(blank + 1));
+    } else if (key == "F10") {
         h.f10();
     } else if (const auto typed = typed_keys.find(key); typed != typed_keys.end()) {
         h.type(typed->second);
@@ -74,13 +89,57 @@ bool add_key(Harness& h, const std::string& key) {
     return true;
 }
 
-int run(const char* script_path, const std::filesystem::path& out, korvela::Lesson& lesson) {
+std::string base64(std::string_view bytes) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string text;
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+        unsigned value = 0;
+        for (std::size_t k = 0; k < 3; ++k) value = value << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0);
+        for (std::size_t k = 0; k < 4; ++k) text += k <= n ? digits[(value >> (18 - 6 * k)) & 63] : '=';
+    }
+    return text;
+}
+
+std::string json_text(std::string_view text) {
+    std::string quoted = "\"";
+    for (const char ch : text) {
+        if (ch == '"' || ch == '\\') {
+            quoted += '\\';
+            quoted += ch;
+        } else if (static_cast<unsigned char>(ch) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", ch);
+            quoted += escaped;
+        } else {
+            quoted += ch;
+        }
+    }
+    return quoted + "\"";
+}
+
+void write_platform_record(const korvela::testing::PlatformRecord& record, const std::filesystem::path& path) {
+    std::ofstream json(path, std::ios::binary);
+    json << "[";
+    for (std::size_t i = 0; i < record.told.size(); ++i) {
+        const korvela::LessonProgress& p = record.told[i];
+        json << (i ? ",\n" : "\n") << "{\"text\":" << p.text << ",\"title\":" << json_text(p.title)
+             << ",\"turns\":" << p.turns << ",\"fewestTurns\":" << p.fewest_turns << ",\"score\":" << p.score
+             << ",\"completed\":" << (p.completed ? "true" : "false") << ",\"file\":\"" << base64(p.score_file)
+             << "\"}";
+    }
+    json << "\n]\n";
+}
+
+int run(const char* script_path, const std::filesystem::path& out, korvela::Lesson& lesson, bool platform) {
     std::ifstream script(script_path);
     if (!script) {
         std::cerr << "headless_run: cannot read " << script_path << '\n';
         return 2;
     }
     Harness h;
+    const auto record = std::make_shared<korvela::testing::PlatformRecord>();
+    if (platform) h.use_storage(korvela::testing::make_platform_record_storage(h.directory().string(), record));
     std::string key;
     for (int line = 1; std::getline(script, key); ++line) {
         if (!add_key(h, key)) {
@@ -101,6 +160,7 @@ int run(const char* script_path, const std::filesystem::path& out, korvela::Less
         std::filesystem::copy_file(entry.path(), out / "scores" / entry.path().filename(),
                                    std::filesystem::copy_options::overwrite_existing);
     }
+    if (platform) write_platform_record(*record, out / "platform.json");
     if (status) {
         std::cout << "ended " << *status << '\n';
     } else {
@@ -114,14 +174,17 @@ int run(const char* script_path, const std::filesystem::path& out, korvela::Less
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--solve") return solve(std::stoi(argv[2]));
     korvela::Lesson lesson;
-    if (argc == 3) return run(argv[1], argv[2], lesson);
-    if (argc == 5 && std::string(argv[1]) == "--texts") {
-        korvela::TextsReading reading = korvela::read_texts_file(argv[2]);
+    int first = 1;
+    const bool platform = argc > first && std::string(argv[first]) == "--platform";
+    if (platform) ++first;
+    if (argc == first + 2) return run(argv[first], argv[first + 1], lesson, platform);
+    if (argc == first + 4 && std::string(argv[first]) == "--texts") {
+        korvela::TextsReading reading = korvela::read_texts_file(argv[first + 1]);
         for (const std::string& problem : reading.problems) std::cerr << problem << '\n';
         if (!reading.problems.empty()) return 2;
         lesson.kept.own_texts = std::move(reading.texts);
-        return run(argv[3], argv[4], lesson);
+        return run(argv[first + 2], argv[first + 3], lesson, platform);
     }
-    std::cerr << "usage: headless_run [--texts FILE] SCRIPT OUT_DIR | headless_run --solve TEXT\n";
+    std::cerr << "usage: headless_run [--platform] [--texts FILE] SCRIPT OUT_DIR | headless_run --solve TEXT\n";
     return 2;
 }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/error_numbers.h"
+#include "backends/web/whole_file_storage.h"
 
 // clang-format off
 // Offers the download and keeps the file: 0 when kept, 1 when the browser's
@@ -29,35 +29,8 @@ namespace korvela {
 
 namespace {
 
-// The bytes gather here and reach the page in one piece at commit: the
-// kept copy is replaced whole or not at all.
-class BrowserStorage : public ScoreStorage {
+class BrowserStorage : public WholeFileStorage {
 public:
-    void begin(std::string_view name) override {
-        if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
-        name_ = name;
-        bytes_.clear();
-        open_ = true;
-    }
-
-    void write(std::string_view bytes) override { bytes_ += bytes; }
-
-    void commit() override {
-        open_ = false;
-        switch (korvela_keep_score_file(name_.c_str(), bytes_.data(), static_cast<int>(bytes_.size()))) {
-            case 0: return;
-            case 1: throw ScoreFileError{error_number::disk_full};
-            default: throw ScoreFileError{error_number::access_denied};
-        }
-    }
-
-    void abandon() noexcept override {
-        open_ = false;
-        bytes_.clear();
-    }
-
-    bool is_open() const override { return open_; }
-
     std::optional<std::string> first_line(std::string_view name) override {
         char* line = korvela_kept_first_line(std::string(name).c_str());
         if (!line) return std::nullopt;
@@ -70,10 +43,14 @@ public:
         return "this browser's storage, " + std::string(name);
     }
 
-private:
-    std::string name_;
-    std::string bytes_;
-    bool open_ = false;
+protected:
+    void keep(const std::string& name, const std::string& bytes) override {
+        switch (korvela_keep_score_file(name.c_str(), bytes.data(), static_cast<int>(bytes.size()))) {
+            case 0: return;
+            case 1: throw ScoreFileError{error_number::disk_full};
+            default: throw ScoreFileError{error_number::access_denied};
+        }
+    }
 };
 
 }  // namespace

@@ -125,7 +125,7 @@ var korvela = (function () {
   // is armed and someone typed since it was armed or the scores were saved.
   var stopKeyArmed = false, typedSinceSaved = false;
   window.addEventListener('beforeunload', function (e) {
-    if (!stopKeyArmed || !typedSinceSaved) return;
+    if (!stopKeyArmed || !typedSinceSaved || korvelaScorm.inPlatform) return;
     e.preventDefault();
     e.returnValue = '';
   });
@@ -140,14 +140,15 @@ var korvela = (function () {
   function programEnded(status) {
     stopKeyArmed = false;
     ending.hidden = false;
+    if (korvelaScorm.inPlatform) korvelaScorm.ended();
     document.getElementById('again').focus();
     announce(document.getElementById('ended').textContent);
   }
   document.getElementById('again').addEventListener('click', function () { location.reload(); });
   // A fault in the program: say so rather than leave a frozen screen.  The
   // score files saved so far are kept.
-  Module.onAbort = function () {
-    report('The lesson stopped because of a fault in the program.');
+  Module.onAbort = function (what) {
+    report(korvelaScorm.whyStopped(what) || 'The lesson stopped because of a fault in the program.');
     programEnded(1);
   };
   document.getElementById('fullscreen').addEventListener('click', function () {
@@ -181,6 +182,7 @@ var korvela = (function () {
   }
   function keptFiles() {
     var files = [];
+    if (korvelaScorm.inPlatform) return files;  // the platform's site is shared by all its users
     try {
       for (var i = 0; i < localStorage.length; ++i) {
         var key = localStorage.key(i);

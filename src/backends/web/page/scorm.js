@@ -1,0 +1,212 @@
+// The page inside a learning platform: a SCORM run-time found in a frame
+// above this page or in the window that opened it.  Without one the page
+// is the plain lesson and this does nothing.  With one, the program's
+// platform storage (platform_storage.cpp) sends everything here, and only
+// here: each text done as an interaction, the 0-100 score, the status, the
+// whole score file as suspend_data, then a commit.
+var korvelaScorm = (function () {
+  // The API as the standards say to look for it: 2004's first, then 1.2's;
+  // each up the chain of parent frames, then from the opener up.  A frame
+  // of another origin cannot be looked into: the search ends there.
+  function lookUp(from, name) {
+    for (var w = from, hops = 0; w && hops < 500; ++hops) {
+      try {
+        if (w[name]) return w[name];
+      } catch (e) {
+        return null;
+      }
+      var parent;
+      try {
+        parent = w.parent;
+      } catch (e) {
+        return null;
+      }
+      if (!parent || parent === w) return null;
+      w = parent;
+    }
+    return null;
+  }
+  function opener() {
+    try {
+      return window.opener || null;
+    } catch (e) {
+      return null;
+    }
+  }
+  function find() {
+    var names = [['API_1484_11', '2004'], ['API', '1.2']];
+    for (var i = 0; i < names.length; ++i) {
+      var api = lookUp(window, names[i][0]) || lookUp(opener(), names[i][0]);
+      if (api) return { api: api, version: names[i][1] };
+    }
+    return null;
+  }
+
+  var found = find();
+  var api = found && found.api, v12 = found && found.version === '1.2';
+  var state = 'none';  // none, running (after Initialize), refused, finished
+  var started = Date.now(), interactions = 0;
+
+  function call(name12, name2004, args) {
+    if (state !== 'running') return '';
+    return String(api[v12 ? name12 : name2004].apply(api, args));
+  }
+  function set(element, value) {
+    return call('LMSSetValue', 'SetValue', [element, String(value)]) === 'true';
+  }
+  function get(element) {
+    return call('LMSGetValue', 'GetValue', [element]);
+  }
+  function commit() {
+    return call('LMSCommit', 'Commit', ['']) === 'true';
+  }
+
+  function two(n) { return (n < 10 ? '0' : '') + n; }
+  function clock(d) { return two(d.getHours()) + ':' + two(d.getMinutes()) + ':' + two(d.getSeconds()); }
+  function timestamp(d) {
+    return d.getFullYear() + '-' + two(d.getMonth() + 1) + '-' + two(d.getDate()) + 'T' + clock(d);
+  }
+  function sessionTime() {
+    var s = Math.floor((Date.now() - started) / 1000);
+    var h = Math.floor(s / 3600), m = Math.floor(s / 60) % 60;
+    s %= 60;
+    if (v12) return (h < 1000 ? ('000' + h).slice(-4) : String(h)) + ':' + two(m) + ':' + two(s);
+    return 'PT' + h + 'H' + m + 'M' + s + 'S';
+  }
+  // An identifier holds no blanks and, in 1.2, printable ASCII only.
+  function identifier(text, title) {
+    var slug = title.trim().replace(/[^A-Za-z0-9]+/g, '_').replace(/^_|_$/g, '');
+    return 'text_' + two(text) + (slug ? '_' + slug : '');
+  }
+
+  function setAll(pairs) {
+    var ok = true;
+    for (var i = 0; i < pairs.length; ++i) ok = set(pairs[i][0], pairs[i][1]) && ok;
+    return ok;
+  }
+  function fileText(bytes) {
+    return new TextDecoder().decode(bytes);
+  }
+  function keepFile(bytes) {
+    var text = fileText(bytes);
+    // A 1.2 platform need keep no more; a file cut short is no score file.
+    if (v12 && text.length > 4096) return false;
+    return set('cmi.suspend_data', text);
+  }
+  function addInteraction(p) {
+    var n = 'cmi.interactions.' + interactions + '.', when = new Date();
+    var pairs = v12 ? [
+      [n + 'id', identifier(p.text, p.title)],
+      [n + 'type', 'numeric'],
+      [n + 'time', clock(when)],
+      [n + 'weighting', 10],
+      [n + 'student_response', p.turns],
+      [n + 'correct_responses.0.pattern', p.fewestTurns],
+      [n + 'result', p.turns <= p.fewestTurns ? 'correct' : 'neutral']
+    ] : [
+      [n + 'id', identifier(p.text, p.title)],
+      [n + 'type', 'numeric'],
+      [n + 'timestamp', timestamp(when)],
+      [n + 'description', (p.text + '. ' + p.title.trim()).slice(0, 250)],
+      [n + 'weighting', 10],
+      [n + 'learner_response', p.turns],
+      [n + 'correct_responses.0.pattern', p.fewestTurns + '[:]' + p.fewestTurns],
+      [n + 'result', p.turns <= p.fewestTurns ? 'correct' : 'neutral']
+    ];
+    ++interactions;
+    return setAll(pairs);
+  }
+  function scoreAndStatus(score, completed) {
+    var status = completed ? 'completed' : 'incomplete';
+    return setAll(v12 ? [
+      ['cmi.core.score.min', 0], ['cmi.core.score.max', 100], ['cmi.core.score.raw', score],
+      ['cmi.core.lesson_status', status], ['cmi.core.session_time', sessionTime()]
+    ] : [
+      ['cmi.score.min', 0], ['cmi.score.max', 100], ['cmi.score.raw', score], ['cmi.score.scaled', score / 100],
+      ['cmi.completion_status', status], ['cmi.session_time', sessionTime()]
+    ]);
+  }
+
+  // Once the program runs: the attempt begins.  True when the page is in a
+  // platform (even one that refused the attempt: then every save fails and
+  // says so, rather than going anywhere else).
+  function begin() {
+    if (!api) return false;
+    if (state !== 'none') return true;
+    state = 'running';
+    started = Date.now();
+    if (call('LMSInitialize', 'Initialize', ['']) !== 'true') {
+      state = 'refused';
+      return true;
+    }
+    var count = parseInt(get('cmi.interactions._count'), 10);
+    interactions = count > 0 ? count : 0;
+    var status = v12 ? 'cmi.core.lesson_status' : 'cmi.completion_status';
+    if (get(status) !== 'completed') set(status, 'incomplete');
+    commit();
+    return true;
+  }
+  // The score file saved: 0 when the platform took it.
+  function keep(bytes) {
+    return keepFile(bytes) && commit() ? 0 : 1;
+  }
+  // A text done (p.text > 0), or the lesson saved (p.text 0).
+  function progress(p) {
+    var ok = true;
+    if (p.text > 0) ok = addInteraction(p) && ok;
+    ok = scoreAndStatus(p.score, p.completed) && ok;
+    if (p.text > 0) ok = keepFile(p.file) && ok;
+    return commit() && ok ? 0 : 1;
+  }
+  // The lesson's end, or the page going away: once, and nothing after it.
+  function finish() {
+    if (state !== 'running') {
+      if (state === 'refused') state = 'finished';
+      return;
+    }
+    set(v12 ? 'cmi.core.session_time' : 'cmi.session_time', sessionTime());
+    set(v12 ? 'cmi.core.exit' : 'cmi.exit', v12 ? '' : 'normal');
+    call('LMSFinish', 'Terminate', ['']);
+    state = 'finished';
+  }
+  // The program ended (the teacher's "1", or a fault): a plain closing
+  // screen, and no new run, which would go to the same learner's record.
+  function ended() {
+    finish();
+    document.getElementById('ended').textContent =
+      'The lesson has ended. The results are with the learning platform; you may close this window.';
+    document.getElementById('again').hidden = true;
+  }
+  if (api) {
+    // Nothing of this browser's: no kept files, no class report, no texts
+    // picker, all of which the platform's users would share.
+    ['scores', 'own-texts'].forEach(function (id) {
+      var part = document.getElementById(id);
+      if (part) part.hidden = true;
+    });
+    Array.prototype.forEach.call(document.querySelectorAll('#bar a'), function (link) { link.hidden = true; });
+    window.addEventListener('pagehide', finish);
+    window.addEventListener('beforeunload', function () { if (state === 'running') finish(); });
+  }
+
+  // A policy that forbids compiling WebAssembly stops the program before it
+  // runs: nothing was sent, and the page says why.
+  var blockedWasm = false;
+  document.addEventListener('securitypolicyviolation', function (e) {
+    if (e.blockedURI === 'wasm-eval' || /wasm/.test(e.violatedDirective + ' ' + e.originalPolicy)) blockedWasm = true;
+  });
+  function whyStopped(what) {
+    if (blockedWasm || /Content Security Policy|wasm-unsafe-eval|wasm-eval/i.test(String(what))) {
+      return "This site's Content-Security-Policy does not allow WebAssembly, which the lesson is made of: " +
+        "it needs 'wasm-unsafe-eval' in script-src." +
+        (api ? ' Nothing was sent to the learning platform; ask its administrator.' : '');
+    }
+    return null;
+  }
+
+  return {
+    inPlatform: !!api, version: found ? found.version : null, begin: begin, keep: keep, progress: progress,
+    finish: finish, ended: ended, whyStopped: whyStopped,
+    attemptRefused: function () { return state === 'refused'; }
+  };
+})();

@@ -1,0 +1,58 @@
+#include "scores/progress.h"
+
+#include "scores/gradebook_score.h"
+#include "texts/first_order.h"
+
+namespace korvela {
+
+namespace {
+
+int done_count(const Lesson& lesson) {
+    int done = 0;
+    for (const int tries : lesson.results.tries_table) done += tries > 0 ? 1 : 0;
+    return done;
+}
+
+LessonProgress progress_of(const Lesson& lesson, const ScoreRecord& record) {
+    LessonProgress progress;
+    progress.score_file = score_file_bytes(record);
+    progress.score = gradebook_score(lesson.results.tries_table);
+    progress.completed = done_count(lesson) >= 10;
+    return progress;
+}
+
+}  // namespace
+
+void tell_text_done(const Lesson& lesson, Console& console) {
+    // What the stop flow and the save would make of the lesson now.
+    Lesson now = lesson;
+    now.student.score = 0;
+    for (int slot = 1; slot <= text_slots; ++slot) {
+        const int tries = now.results.tries_table[slot];
+        now.student.score += tries;
+        if (tries > 0) now.results.result_lines[slot] = result_line(slot, tries);
+    }
+    ScoreRecord record = score_record(now);
+    record.date = console.today_text();
+    record.time = console.time_text();
+
+    const int text = lesson.board.current_text;
+    LessonProgress progress = progress_of(lesson, record);
+    progress.text = text;
+    progress.title = lesson.catalogue.title_table[text];
+    progress.turns = lesson.results.tries_table[text];
+    progress.fewest_turns = fewest_turns(text);
+    try {
+        console.tell_progress(progress);
+    } catch (const ScoreFileFailed&) {
+        // Said on the screen; the next text or the save tries again.
+    }
+}
+
+void tell_saved(const Lesson& lesson, Console& console, const ScoreRecord& record) {
+    LessonProgress progress = progress_of(lesson, record);
+    progress.completed = true;
+    console.tell_progress(progress);
+}
+
+}  // namespace korvela

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/score_storage.h"
+
+// A learning platform's record as the program sees one: score files go to
+// the folder as a folder storage writes them, and every progress told is
+// kept, in order, for the test to look at.
+
+namespace korvela::testing {
+
+struct PlatformRecord {
+    std::vector<LessonProgress> told;
+    bool refuse = false;  // every save and progress then fails, as a platform that says no
+};
+
+std::unique_ptr<ScoreStorage> make_platform_record_storage(const std::string& directory,
+                                                           std::shared_ptr<PlatformRecord> record);
+
+}  // namespace korvela::testing
