@@ -5,6 +5,12 @@
 set -euo pipefail
 repo=$(cd "$(dirname "$0")" && pwd)
 
+# --scorm: the page as SCORM 1.2 and 2004 packages for a learning platform
+# (scripts/scorm.sh prints their paths).
+if [ "${1:-}" = "--scorm" ]; then
+  exec bash "$repo/scripts/scorm.sh" build
+fi
+
 # --web: the page instead (scripts/web.sh prints its path; --serve serves it).
 if [ "${1:-}" = "--web" ]; then
   shift

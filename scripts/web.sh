@@ -5,8 +5,9 @@
 #   scripts/web.sh build [--serve [PORT]]  builds the page and prints its
 #                        path; with --serve also serves it on 127.0.0.1
 #   scripts/web.sh test  builds it, runs the core unit tests compiled to
-#                        WebAssembly under node and the page's end-to-end
-#                        tests in headless chromium
+#                        WebAssembly under node, the SCORM packages' tests
+#                        (scripts/scorm.sh test) and the page's end-to-end
+#                        tests in headless chromium, in a platform too
 #   scripts/web.sh bench the page's benchmark (prints figures, never fails)
 #
 # KORVELA_NATIVE_BUILD names the native build directory the tests take the
@@ -54,8 +55,11 @@ case "${1:-}" in
     echo "running the core tests compiled to WebAssembly (ctest in $web) ..." >&2
     ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
     browser_tools
+    bash scripts/scorm.sh test
+    export KORVELA_SCORM_ZIPS="$PWD/build/scorm"
     echo "running the web page's tests in headless chromium (tests/e2e) ..." >&2
-    node --test tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/report.test.js tests/e2e/own_texts.test.js
+    node --test tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/report.test.js tests/e2e/own_texts.test.js \
+      tests/e2e/scorm.test.js
     ;;
   bench)
     build_page korvela
