@@ -59,10 +59,14 @@ std::string score_file_bytes(const ScoreRecord& record) {
     field(record.time);
     next_zone();
     field(record.names_list);
-    bytes += "\r\n";
-    bytes += record.overall_line + "\r\n";
+    bytes += score_line_end;
+    bytes += record.overall_line;
+    bytes += score_line_end;
     for (int slot = 1; slot <= text_slots; ++slot) {
-        bytes += record.titles[slot] + std::string(title_separator) + record.result_lines[slot] + "\r\n";
+        bytes += record.titles[slot];
+        bytes += title_separator;
+        bytes += record.result_lines[slot];
+        bytes += score_line_end;
     }
     return bytes;
 }
