@@ -55,7 +55,7 @@ case "${1:-}" in
     ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
     browser_tools
     echo "running the web page's tests in headless chromium (tests/e2e) ..." >&2
-    node --test tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/report.test.js tests/e2e/own_texts.test.js
+    node --test tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/screen_fit.test.js tests/e2e/report.test.js tests/e2e/own_texts.test.js
     ;;
   bench)
     build_page korvela
