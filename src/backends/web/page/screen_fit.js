@@ -14,7 +14,7 @@ var korvelaFit = (function () {
   var view = document.getElementById('view');
   var context = view.getContext('2d', { alpha: false });
   var source = null;                 // the 640x200 RGBA last painted
-  var picture = null, across = null, down = null, rows = null;
+  var picture = null, pixels = null, across = null, down = null, rows = null, coloured = null, blank = null;
   var left = 0, top = 0;
 
   // Where the picture goes in a view of width by height device pixels.
@@ -50,40 +50,53 @@ var korvelaFit = (function () {
     return { first: first, length: length, offset: offset, weights: new Float32Array(weights) };
   }
 
-  // Screen row y scaled across, into rows[y] (RGBA, the picture's width).
-  function across_row(y) {
-    var out = rows[y], row = y * WIDTH * 4;
-    for (var x = 0, o = 0; x < out.length / 4; ++x, o += 4) {
-      var n = across.length[x], at = across.offset[x], i = row + across.first[x] * 4;
-      if (n === 1) {
-        out[o] = source[i]; out[o + 1] = source[i + 1]; out[o + 2] = source[i + 2]; out[o + 3] = 255;
-        continue;
-      }
-      var r = 0, g = 0, b = 0;
-      for (var k = 0; k < n; ++k, i += 4) {
-        var w = across.weights[at + k];
-        r += w * source[i]; g += w * source[i + 1]; b += w * source[i + 2];
-      }
-      out[o] = r; out[o + 1] = g; out[o + 2] = b; out[o + 3] = 255;  // clamped and rounded
+  // The screen's two colours (as the program paints them) and the blends
+  // between, by the share of lit (0..255), as the picture's 32-bit pixels.
+  var palette = new Uint32Array(256);
+  (function () {
+    var bytes = new Uint8Array(palette.buffer);
+    for (var share = 0; share < 256; ++share) {
+      bytes[share * 4] = bytes[share * 4 + 1] = bytes[share * 4 + 2] = share;  // black to white
+      bytes[share * 4 + 3] = 255;
     }
+  })();
+
+  // Screen row y scaled across: rows[y] holds each device pixel's share of
+  // lit, coloured[y] its colour, blank[y] whether none is lit.
+  function acrossRow(y) {
+    var out = rows[y], colours = coloured[y], row = y * WIDTH * 4, any = 0;
+    for (var x = 0; x < out.length; ++x) {
+      var n = across.length[x], i = row + across.first[x] * 4;
+      if (n === 1) {
+        out[x] = source[i] > 127 ? 255 : 0;
+      } else {
+        var lit = 0;
+        for (var k = 0, at = across.offset[x]; k < n; ++k, i += 4) if (source[i] > 127) lit += across.weights[at + k];
+        out[x] = Math.round(255 * lit);
+      }
+      any |= out[x];
+      colours[x] = palette[out[x]];
+    }
+    blank[y] = any === 0;
   }
 
   // Device rows first..last of the picture from the rows scaled across.
-  function down_rows(first, last) {
-    var data = picture.data, stride = picture.width * 4;
+  function downRows(first, last) {
+    var width = picture.width;
     for (var y = first; y <= last; ++y) {
-      var n = down.length[y], at = down.offset[y], j = down.first[y], o = y * stride;
-      if (n === 1) {
-        data.set(rows[j], o);
-        continue;
-      }
-      for (var x = 0; x < stride; x += 4) {
-        var r = 0, g = 0, b = 0;
-        for (var k = 0; k < n; ++k) {
-          var w = down.weights[at + k], row = rows[j + k];
-          r += w * row[x]; g += w * row[x + 1]; b += w * row[x + 2];
+      var n = down.length[y], at = down.offset[y], j = down.first[y], o = y * width;
+      var allBlank = true;
+      for (var k = 0; k < n; ++k) allBlank = allBlank && blank[j + k];
+      if (allBlank) {
+        pixels.fill(palette[0], o, o + width);
+      } else if (n === 1) {
+        pixels.set(coloured[j], o);
+      } else {
+        for (var x2 = 0; x2 < width; ++x2) {
+          var lit = 0;
+          for (var k2 = 0; k2 < n; ++k2) lit += down.weights[at + k2] * rows[j + k2][x2];
+          pixels[o + x2] = palette[Math.round(lit)];
         }
-        data[o + x] = r; data[o + x + 1] = g; data[o + x + 2] = b; data[o + x + 3] = 255;
       }
     }
   }
@@ -92,13 +105,13 @@ var korvelaFit = (function () {
   function paint(rgba, first, last) {
     source = rgba;
     if (!picture || last < first) return;
-    for (var y = first; y <= last; ++y) across_row(y);
+    for (var y = first; y <= last; ++y) acrossRow(y);
     // The device rows that show any of them: the taps run in order.
     var begin = 0, end = picture.height - 1;
     while (begin < picture.height && down.first[begin] + down.length[begin] - 1 < first) ++begin;
     while (end >= 0 && down.first[end] > last) --end;
     if (begin > end) return;
-    down_rows(begin, end);
+    downRows(begin, end);
     context.putImageData(picture, left, top, 0, begin, picture.width, end - begin + 1);
   }
 
@@ -115,8 +128,14 @@ var korvelaFit = (function () {
     picture = context.createImageData(at.width, at.height);
     across = taps(WIDTH, at.width);
     down = taps(HEIGHT, at.height);
+    pixels = new Uint32Array(picture.data.buffer);
     rows = [];
-    for (var y = 0; y < HEIGHT; ++y) rows.push(new Uint8ClampedArray(at.width * 4));
+    coloured = [];
+    blank = [];
+    for (var y = 0; y < HEIGHT; ++y) {
+      rows.push(new Uint8Array(at.width));
+      coloured.push(new Uint32Array(at.width));
+    }
     if (source) paint(source, 0, HEIGHT - 1);
   }
 
