@@ -200,6 +200,21 @@ def check_size(width, height, reference, report):
         expect(full.shape[:2] == (height, width), f"full screen on {width}x{height} is {full.shape[1]}x{full.shape[0]}")
         expect(not problems, f"full screen on {width}x{height}: " + "; ".join(problems))
         report.append(f"window {width}x{height} full screen: picture {pw}x{ph} at {px},{py}, {blended} blended pixels")
+        if (width, height) == (1366, 768):
+            # Started in full screen, then a window: the window takes the
+            # work area's size on the way out.
+            lesson.close()
+            lesson = window.Lesson(display, "--fullscreen")
+            full, (problems, _, _) = shown_well(display, lesson.window, reference, (height, width))
+            expect(full.shape[:2] == (height, width) and not problems,
+                   f"--fullscreen on {width}x{height}: {full.shape[1]}x{full.shape[0]}; " + "; ".join(problems))
+            lesson.key("F11")
+            x, y, w, h, _ = wait("the window out of full screen", lambda: frame(display, lesson.window),
+                                 lambda f: (f[2], f[3]) == want)
+            expect(x - left >= 0 and y - top >= 0 and x + w + right <= width and y + h + bottom <= height,
+                   f"out of full screen the window at {x},{y} {w}x{h} is not all on the screen")
+            expect(abs((x - left) - (width - w - left - right) / 2) <= 1, f"out of full screen the window at {x},{y} is not centred")
+            report.append(f"window --fullscreen on {width}x{height}, then F11: {w}x{h} at {x},{y}")
     finally:
         if lesson:
             lesson.close()

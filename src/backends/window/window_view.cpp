@@ -50,8 +50,7 @@ std::unique_ptr<WindowView> WindowView::open(bool fullscreen, bool whole_only, s
     // Hidden until the renderer is there: a renderer that needs another
     // kind of window makes SDL replace the window, and nobody should see
     // or grab the first one.
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     const auto create = [&](Uint32 with) {
         return SDL_CreateWindow("KORVELA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                 with);
@@ -70,7 +69,10 @@ std::unique_ptr<WindowView> WindowView::open(bool fullscreen, bool whole_only, s
     }
     if (!view->make_texture(error)) return nullptr;
     SDL_ShowWindow(view->window_);
-    if (!fullscreen) view->fit_work_area();
+    // Full screen only once the window has its own size: the window
+    // manager gives that back when full screen ends.
+    view->fit_work_area();
+    if (fullscreen) SDL_SetWindowFullscreen(view->window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     view->redraw();  // black until the first screen comes
     return view;
 }
@@ -145,8 +147,6 @@ void WindowView::redraw() {
 void WindowView::toggle_fullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-    // Started in full screen: the window's own size is set on the way out.
-    if (full && !fitted_) fit_work_area();
     // Only the keyboard drives the lesson; a pointer over a full screen is
     // just in the way.
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
@@ -172,7 +172,6 @@ void WindowView::fit_work_area() {
     SDL_SetWindowSize(window_, size.width, size.height);
     SDL_SetWindowPosition(window_, usable.x + left + std::max(0, room_width - size.width) / 2,
                           usable.y + top + std::max(0, room_height - size.height) / 2);
-    fitted_ = true;
 }
 
 void WindowView::rebuild_texture() {

@@ -57,7 +57,6 @@ private:
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* texture_ = nullptr;  // the picture, at its size in device pixels
     bool whole_only_ = false;
-    bool fitted_ = false;  // fit_work_area() has sized the window
     UploadedRows uploaded_;
     SharpPicture picture_;
     std::vector<Uint32> argb_;  // a run of the picture's rows for the texture
