@@ -9,17 +9,21 @@ const fs = require('node:fs');
 const path = require('node:path');
 const { openPage, press, typed, waitFor } = require(path.join(__dirname, '../tests/e2e/browser_page'));
 
-// Records when each key came and when the canvas was next painted.
+// Records when each key came and when the canvas that is shown was next
+// painted (#view where the page has one, which is painted from #screen).
 function instrument() {
   window.benchPaints = [];
   window.benchKeys = [];
   const put = CanvasRenderingContext2D.prototype.putImageData;
   CanvasRenderingContext2D.prototype.putImageData = function (...args) {
     put.apply(this, args);
-    window.benchPaints.push(performance.now());
+    if (this.canvas.id === 'view' || !document.getElementById('view')) window.benchPaints.push(performance.now());
   };
   window.addEventListener('keydown', (e) => window.benchKeys.push(e.timeStamp), true);
 }
+
+// A 1920x1080 screen: the lesson's screen is then about 1650x1030.
+const VIEW = { width: 1920, height: 1080 };
 
 function percentile(sorted, p) {
   return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
@@ -33,6 +37,7 @@ async function main() {
   const size = fs.statSync(process.env.KORVELA_PAGE).size;
   const { browser, page } = await openPage({ beforeLoad: instrument });
   try {
+    await page.setViewport(VIEW);
     await waitFor(page, () => window.benchPaints.length > 0);
     const firstFrame = await page.evaluate(() => window.benchPaints[0]);
 
@@ -62,7 +67,7 @@ async function main() {
     latencies.sort((a, b) => a - b);
     const p99 = percentile(latencies, 99);
 
-    console.log('korvela.html in headless chromium');
+    console.log(`korvela.html in headless chromium, ${VIEW.width}x${VIEW.height} view`);
     line('page size', `${size} B`, '< 1 MB', size < 1024 * 1024);
     line('navigation to first drawn frame', `${firstFrame.toFixed(1)} ms`, '< 300 ms', firstFrame < 300);
     line('CPU idling 5 s on the title screen', `${(idleShare * 100).toFixed(2)} %`, '< 1 % core', idleShare < 0.01);

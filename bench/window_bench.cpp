@@ -178,6 +178,13 @@ public:
         return out;
     }
 
+    // The window's inner size.
+    std::optional<std::pair<int, int>> size_of(std::uint32_t window) {
+        const auto reply = request({14, 0, 2, 0}, window);  // GetGeometry
+        if (!reply) return std::nullopt;
+        return std::pair<int, int>{u16(*reply, 16), u16(*reply, 18)};
+    }
+
     std::optional<std::uint8_t> keycode_for(std::uint32_t keysym) {
         std::vector<std::uint8_t> get_mapping = {
             101, 0, 2, 0, min_keycode_, static_cast<std::uint8_t>(max_keycode_ - min_keycode_ + 1), 0, 0};
@@ -275,15 +282,38 @@ private:
 
 // ---- what the window shows --------------------------------------------------
 
-// The starting window is 1280x800: each screen pixel a 2x4 block, so a text
-// cell is 16x32 device pixels.
-constexpr int cell_w = 16;
-constexpr int cell_h = 32;
+// The screen fills the window at its 640x400 shape, centred; a text cell
+// is 8x8 screen pixels.  Only the device pixels wholly inside a cell are
+// read, so that an edge blended with the next cell never counts.
+struct Picture {
+    int x = 0, y = 0, width = 1280, height = 800;
+};
+
+Picture picture_in(int width, int height) {
+    Picture p;
+    if (width * 400 <= height * 640) {
+        p.width = width;
+        p.height = (width * 400 + 320) / 640;
+    } else {
+        p.width = (height * 640 + 200) / 400;
+        p.height = height;
+    }
+    p.x = (width - p.width) / 2;
+    p.y = (height - p.height) / 2;
+    return p;
+}
+
+Picture picture;  // of the window being measured
 
 enum class CellLook { unreadable, blank, glyph, full };
 
 CellLook look_at(XClient& x, std::uint32_t window, int row, int column) {
-    const auto cell = x.pixels(window, (column - 1) * cell_w, (row - 1) * cell_h, cell_w, cell_h);
+    const auto edge = [](int cells, int size, int count) { return (cells * size + count - 1) / count; };
+    const int left = picture.x + edge(column - 1, picture.width, 80);
+    const int right = picture.x + column * picture.width / 80;
+    const int top = picture.y + edge(row - 1, picture.height, 25);
+    const int bottom = picture.y + row * picture.height / 25;
+    const auto cell = x.pixels(window, left, top, right - left, bottom - top);
     if (!cell) return CellLook::unreadable;
     const auto lit =
         static_cast<std::size_t>(std::count_if(cell->begin(), cell->end(), [](std::uint32_t p) { return p != 0; }));
@@ -324,7 +354,7 @@ Xvfb start_xvfb() {
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // only the write end is Xvfb's
     Xvfb x;
     x.pid =
-        spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1920x1200x24"}, {});
+        spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1920x1080x24"}, {});
     close(fds[1]);
     std::string number;
     char ch = 0;
@@ -358,6 +388,10 @@ std::optional<Lesson> launch(const std::string& korvela, int display, XClient& x
     return std::nullopt;
 }
 
+void measure_picture(XClient& x, std::uint32_t window) {
+    if (const auto size = x.size_of(window)) picture = picture_in(size->first, size->second);
+}
+
 // The first letter of "KORVELA" on the title screen, row 5 column 27.
 constexpr int title_row = 5;
 constexpr int title_column = 27;
@@ -382,7 +416,7 @@ int main(int argc, char** argv) {
         stop(xvfb.pid, SIGTERM);
         return 1;
     }
-    std::printf("korvela window back-end, Xvfb :%d (1920x1200), window 1280x800\n", xvfb.display);
+    std::printf("korvela window back-end, Xvfb :%d (1920x1080)\n", xvfb.display);
 
     // Start-up, a few times over.
     std::vector<double> window_ms;
@@ -391,6 +425,7 @@ int main(int argc, char** argv) {
         const auto lesson = launch(korvela, xvfb.display, x);
         if (!lesson) break;
         window_ms.push_back(ms_between(lesson->launched, Clock::now()));
+        measure_picture(x, lesson->window);
         if (const auto shown = wait_for_cell(x, lesson->window, title_row, title_column, CellLook::glyph)) {
             title_ms.push_back(ms_between(lesson->launched, *shown));
         }
@@ -404,6 +439,14 @@ int main(int argc, char** argv) {
                 title_up.median, title_up.max, title_ms.size());
 
     const auto lesson = launch(korvela, xvfb.display, x);
+    if (lesson) {
+        std::this_thread::sleep_for(300ms);  // the window takes its size as it opens
+        measure_picture(x, lesson->window);
+        if (const auto size = x.size_of(lesson->window)) {
+            std::printf("window %dx%d, the screen %dx%d in it\n", size->first, size->second, picture.width,
+                        picture.height);
+        }
+    }
     if (!lesson || !wait_for_cell(x, lesson->window, title_row, title_column, CellLook::glyph)) {
         std::fprintf(stderr, "window_bench: the title screen did not appear\n");
         if (lesson) stop(lesson->pid, SIGKILL);

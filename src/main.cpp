@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     const korvela::DisplayTarget display = korvela::display_target();
     const auto choice = options.display;
     if (choice == CommandLine::Display::window || (choice == CommandLine::Display::automatic && display.graphical())) {
-        backend = korvela::load_window_backend(display, options.fullscreen, error);
+        backend = korvela::load_window_backend(display, {options.fullscreen, options.whole_scale}, error);
         if (!backend && choice == CommandLine::Display::window) {
             std::fprintf(stderr, "korvela: %s\n", error.c_str());
             return 1;

@@ -16,6 +16,7 @@ struct CommandLine {
     enum class Display { automatic, window, terminal };
     Display display = Display::automatic;
     bool fullscreen = false;
+    bool whole_scale = false;
     std::optional<std::string> scores_dir;
     bool scores_in_documents = false;
     std::optional<std::string> texts_file;

@@ -21,7 +21,7 @@ TEST(CommandLine, NoArgumentsIsTheLessonAsItIs) {
     ASSERT_TRUE(std::holds_alternative<CommandLine>(parsed));
     const CommandLine& line = std::get<CommandLine>(parsed);
     EXPECT_EQ(line.display, CommandLine::Display::automatic);
-    EXPECT_FALSE(line.fullscreen || line.scores_in_documents || line.help || line.version);
+    EXPECT_FALSE(line.fullscreen || line.whole_scale || line.scores_in_documents || line.help || line.version);
     EXPECT_FALSE(line.scores_dir || line.texts_file);
 }
 
@@ -35,6 +35,7 @@ TEST(CommandLine, EachOptionSetsItsField) {
         {{"--terminal"}, [](const CommandLine& l) { return l.display == CommandLine::Display::terminal; }},
         {{"--window", "--terminal"}, [](const CommandLine& l) { return l.display == CommandLine::Display::terminal; }},
         {{"--fullscreen"}, [](const CommandLine& l) { return l.fullscreen; }},
+        {{"--whole-scale"}, [](const CommandLine& l) { return l.whole_scale; }},
         {{"--scores-in-documents"}, [](const CommandLine& l) { return l.scores_in_documents; }},
         {{"--help"}, [](const CommandLine& l) { return l.help; }},
         {{"-h"}, [](const CommandLine& l) { return l.help; }},
@@ -85,7 +86,7 @@ TEST(CommandLine, HelpListsEveryOptionInColumnsWithinEightyCharacters) {
     const std::string help = help_text();
     EXPECT_TRUE(help.starts_with("Usage: korvela [OPTION]...\n"));
     for (const char* row :
-         {"      --window  ", "      --terminal  ", "      --fullscreen  ", "      --scores-in-documents  ",
+         {"      --window  ", "      --terminal  ", "      --fullscreen  ", "      --whole-scale  ", "      --scores-in-documents  ",
           "      --scores-dir=DIR  ", "      --texts=FILE  ", "  -h, --help  ", "  -V, --version  "})
         EXPECT_NE(help.find(row), std::string::npos) << row;
     std::size_t start = 0;

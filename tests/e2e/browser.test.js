@@ -49,26 +49,6 @@ test('the title screen equals the headless screen, pixel for pixel', async () =>
   assert.equal(differ, 0, `${differ} pixels differ`);
 });
 
-test('the screen is scaled by whole numbers, each pixel s wide and 2s high, centred', async () => {
-  const { page } = session;
-  const shown = () => page.evaluate(() => {
-    const r = document.getElementById('screen').getBoundingClientRect();
-    const stage = document.getElementById('stage').getBoundingClientRect();
-    return { width: r.width, height: r.height, left: r.left - stage.left, right: stage.right - r.right,
-             top: r.top - stage.top, bottom: stage.bottom - r.bottom,
-             rendering: getComputedStyle(document.getElementById('screen')).imageRendering };
-  });
-  for (const [width, height, s] of [[1300, 900, 2], [700, 500, 1], [2000, 1400, 3]]) {
-    await page.setViewport({ width, height });
-    await waitFor(page, (w) => document.getElementById('screen').getBoundingClientRect().width === w, 640 * s);
-    const got = await shown();
-    assert.equal(got.height, 400 * s, `${width}x${height}`);
-    assert.ok(Math.abs(got.left - got.right) <= 1 && Math.abs(got.top - got.bottom) <= 1, JSON.stringify(got));
-    assert.equal(got.rendering, 'pixelated');
-  }
-  await page.setViewport({ width: 1300, height: 900 });
-});
-
 test('the board equals the headless board for the same keys', async () => {
   const { page } = session;
   await press(page, board);

@@ -261,8 +261,10 @@ def test_title_screen_is_drawn_exactly(display):
     lesson = Lesson(display)
     try:
         shot = lesson.wait_for("the title screen", title_is_up)
-        expect((shot.width, shot.height) == (1280, 800), f"the window starts at {shot.width}x{shot.height}")
-        expect_exact(shot, 2, 0, 0)
+        # No window manager, no borders: the window takes the whole screen,
+        # which holds the screen three times over.
+        expect((shot.width, shot.height) == XVFB_SIZE, f"the window starts at {shot.width}x{shot.height}")
+        expect_exact(shot, 3, 0, 0)
 
         # The title box: corners (200,25) and (400,65), its outline lit, the
         # pixels just outside it and just inside it dark.
@@ -348,8 +350,8 @@ def test_a_student_signs_in_moves_a_line_and_stops_with_f10(display):
         lesson.close()
 
 
-def test_a_resized_window_keeps_whole_scales_centred(display):
-    lesson = Lesson(display)
+def test_a_resized_window_keeps_whole_scales_centred_when_only_those_are_wanted(display):
+    lesson = Lesson(display, "--whole-scale")
     try:
         lesson.wait_for("the title screen", title_is_up)
         lesson.move(0, 0)  # so that the largest size still fits on the X screen

@@ -143,7 +143,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const DisplayTarget& target, bool fullscreen, std::string& error) {
+std::unique_ptr<Backend> make_window_backend(const DisplayTarget& target, const WindowOptions& options,
+                                             std::string& error) {
     const auto refuse = [&](const std::string& reason) {
         error = "cannot open a window on " + target.description() + ": " + reason;
         std::replace(error.begin(), error.end(), '\n', ' ');
@@ -158,7 +159,7 @@ std::unique_ptr<Backend> make_window_backend(const DisplayTarget& target, bool f
         SDL_SetHint(SDL_HINT_VIDEODRIVER, target.named.starts_with("DISPLAY=") ? "x11" : "wayland");
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return refuse(SDL_GetError());
-    auto view = WindowView::open(fullscreen, error);
+    auto view = WindowView::open(options.fullscreen, options.whole_scale, error);
     if (!view) {
         SDL_Quit();
         return refuse(error);

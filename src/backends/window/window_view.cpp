@@ -1,12 +1,10 @@
 #include "backends/window/window_view.h"
 
+#include <algorithm>
+
 namespace korvela {
 
 namespace {
-
-constexpr int default_scale = 2;
-constexpr Uint32 lit = 0xFFFFFFFF;   // colour 1: white
-constexpr Uint32 dark = 0xFF000000;  // colour 0: black
 
 std::string one_line(const char* what, const char* sdl_error) {
     std::string line = std::string(what) + ": " + sdl_error;
@@ -16,20 +14,33 @@ std::string one_line(const char* what, const char* sdl_error) {
     return line;
 }
 
-// 2 unless the display cannot hold a 1280x800 window.
-int starting_scale() {
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return default_scale;
-    int scale = default_scale;
-    while (scale > 1 && (screen_width * scale > usable.w || 2 * screen_height * scale > usable.h)) --scale;
-    return scale;
+// The window manager frames a window once it is shown; without one, the
+// window's first expose says it is up and has no borders.  Where SDL
+// cannot tell the borders at all there is nothing to wait for.
+bool borders_known(SDL_Window* window, int& top, int& left, int& bottom, int& right) {
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return true;
+    if ((top | left | bottom | right) != 0) return true;
+    SDL_Event events[16];
+    const int count = SDL_PeepEvents(events, 16, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    for (int i = 0; i < count; ++i) {
+        if (events[i].window.event == SDL_WINDOWEVENT_EXPOSED) return true;
+    }
+    return false;
 }
+
+// The longest wait for the window manager to frame the window.
+constexpr Uint32 framing_wait_ms = 500;
 
 }  // namespace
 
-std::unique_ptr<WindowView> WindowView::open(bool fullscreen, std::string& error) {
+std::unique_ptr<WindowView> WindowView::open(bool fullscreen, bool whole_only, std::string& error) {
     std::unique_ptr<WindowView> view(new WindowView());
-    const int scale = starting_scale();
+    view->whole_only_ = whole_only;
+    // As large as the display's work area, for a start: the borders are
+    // taken off once the window manager has put them on.
+    SDL_Rect usable{0, 0, screen_width, 2 * screen_height};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    const WindowSize size = opening_size(usable.w, usable.h, whole_only);
     // SDL's own software renderer: a 640x200 two-colour screen needs no
     // graphics card, and an OpenGL renderer would load a whole graphics
     // driver (about 60 MB where it is done in software).  SDL_RENDER_DRIVER
@@ -39,11 +50,10 @@ std::unique_ptr<WindowView> WindowView::open(bool fullscreen, std::string& error
     // Hidden until the renderer is there: a renderer that needs another
     // kind of window makes SDL replace the window, and nobody should see
     // or grab the first one.
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    const Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
     const auto create = [&](Uint32 with) {
-        return SDL_CreateWindow("KORVELA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, screen_width * scale,
-                                2 * screen_height * scale, with);
+        return SDL_CreateWindow("KORVELA", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                                with);
     };
     view->window_ = create(flags);
     if (!view->window_) {
@@ -59,6 +69,10 @@ std::unique_ptr<WindowView> WindowView::open(bool fullscreen, std::string& error
     }
     if (!view->make_texture(error)) return nullptr;
     SDL_ShowWindow(view->window_);
+    // Full screen only once the window has its own size: the window
+    // manager gives that back when full screen ends.
+    view->fit_work_area();
+    if (fullscreen) SDL_SetWindowFullscreen(view->window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
     view->redraw();  // black until the first screen comes
     return view;
 }
@@ -71,43 +85,62 @@ WindowView::~WindowView() {
 
 bool WindowView::make_texture(std::string& error) {
     if (texture_) SDL_DestroyTexture(texture_);
-    // Read when the texture is made: nearest neighbour, so every screen
-    // pixel stays a sharp block.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, screen_width,
-                                 screen_height);
+    const WindowLayout where = layout();
+    picture_.resize(where.width, where.height);
+    // Drawn one to one: the picture is made at the window's own size.
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, where.width,
+                                 where.height);
     if (!texture_) {
         error = one_line("cannot make the screen's texture", SDL_GetError());
         return false;
     }
     // Fresh textures hold garbage; the pixels last sent (all dark at first)
     // go in whole.
-    upload({0, screen_height}, uploaded_);
+    paint({0, screen_height});
     return true;
 }
 
-void WindowView::upload(const RowRun& run, const UploadedRows& source) {
-    argb_.resize(static_cast<std::size_t>(run.count) * screen_width);
-    for (int i = 0; i < run.count; ++i) {
-        const std::uint8_t* row = source.row(run.first + i);
-        Uint32* out = &argb_[static_cast<std::size_t>(i) * screen_width];
-        for (int x = 0; x < screen_width; ++x) out[x] = row[x] ? lit : dark;
+void WindowView::paint(const RowRun& screen_rows) {
+    const RowRun rows = picture_.take_rows(uploaded_, screen_rows);
+    // A few rows at a time, so that a whole new picture needs no buffer
+    // of its size.
+    constexpr int rows_at_once = 64;
+    const int width = picture_.width();
+    for (int first = rows.first; first < rows.first + rows.count; first += rows_at_once) {
+        const int count = std::min(rows_at_once, rows.first + rows.count - first);
+        argb_.resize(static_cast<std::size_t>(count) * width);
+        picture_.paint({first, count}, argb_.data());
+        const SDL_Rect rect{0, first, width, count};
+        SDL_UpdateTexture(texture_, &rect, argb_.data(), width * static_cast<int>(sizeof(Uint32)));
     }
-    const SDL_Rect rect{0, run.first, screen_width, run.count};
-    SDL_UpdateTexture(texture_, &rect, argb_.data(), screen_width * static_cast<int>(sizeof(Uint32)));
 }
 
 void WindowView::show(const Screen& screen) {
-    for (const RowRun& run : uploaded_.take_changes(screen)) upload(run, uploaded_);
+    const std::vector<RowRun> changed = uploaded_.take_changes(screen);
+    if (!texture_ || !fits_window()) {
+        std::string ignored;
+        make_texture(ignored);
+    } else {
+        for (const RowRun& run : changed) paint(run);
+    }
     redraw();
 }
 
+bool WindowView::fits_window() const {
+    const WindowLayout where = layout();
+    return where.width == picture_.width() && where.height == picture_.height();
+}
+
 void WindowView::redraw() {
+    if (!texture_ || !fits_window()) {
+        std::string ignored;
+        make_texture(ignored);
+    }
     const WindowLayout where = layout();
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect target{where.x, where.y, where.width, where.height};
-    SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
 }
 
@@ -117,6 +150,28 @@ void WindowView::toggle_fullscreen() {
     // Only the keyboard drives the lesson; a pointer over a full screen is
     // just in the way.
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+}
+
+void WindowView::fit_work_area() {
+    int top = 0;
+    int left = 0;
+    int bottom = 0;
+    int right = 0;
+    const Uint32 give_up = SDL_GetTicks() + framing_wait_ms;
+    for (;;) {
+        SDL_PumpEvents();  // events stay queued for the back-end
+        if (borders_known(window_, top, left, bottom, right) || SDL_TICKS_PASSED(SDL_GetTicks(), give_up)) break;
+        SDL_Delay(5);
+    }
+    SDL_Rect usable{};
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+    if (SDL_GetDisplayUsableBounds(display, &usable) != 0) return;
+    const int room_width = usable.w - left - right;
+    const int room_height = usable.h - top - bottom;
+    const WindowSize size = opening_size(room_width, room_height, whole_only_);
+    SDL_SetWindowSize(window_, size.width, size.height);
+    SDL_SetWindowPosition(window_, usable.x + left + std::max(0, room_width - size.width) / 2,
+                          usable.y + top + std::max(0, room_height - size.height) / 2);
 }
 
 void WindowView::rebuild_texture() {
@@ -135,7 +190,7 @@ WindowLayout WindowView::layout() const {
     int width = 0;
     int height = 0;
     if (SDL_GetRendererOutputSize(renderer_, &width, &height) != 0) SDL_GetWindowSize(window_, &width, &height);
-    return layout_for_window(width, height);
+    return layout_for_window(width, height, whole_only_);
 }
 
 }  // namespace korvela

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "backends/window/sharp_picture.h"
 #include "backends/window/uploaded_rows.h"
 #include "backends/window/window_layout.h"
 #include "console/screen.h"
@@ -17,8 +18,9 @@ namespace korvela {
 
 class WindowView {
 public:
-    // Null, with a one-line reason, when no window can be opened.
-    static std::unique_ptr<WindowView> open(bool fullscreen, std::string& error);
+    // Null, with a one-line reason, when no window can be opened.  With
+    // whole_only the screen is scaled by whole numbers only.
+    static std::unique_ptr<WindowView> open(bool fullscreen, bool whole_only, std::string& error);
 
     WindowView(const WindowView&) = delete;
     WindowView& operator=(const WindowView&) = delete;
@@ -30,6 +32,10 @@ public:
     void redraw();
 
     void toggle_fullscreen();
+
+    // Makes the window the largest that fits the display's work area with
+    // its borders, centred in it (once the window manager has framed it).
+    void fit_work_area();
 
     // The renderer dropped its textures: build the texture again from the
     // pixels last sent.
@@ -43,13 +49,17 @@ public:
 private:
     WindowView() = default;
     bool make_texture(std::string& error);
-    void upload(const RowRun& run, const UploadedRows& source);
+    void paint(const RowRun& screen_rows);
+    bool fits_window() const;  // the picture is the size the window wants
+
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;
+    SDL_Texture* texture_ = nullptr;  // the picture, at its size in device pixels
+    bool whole_only_ = false;
     UploadedRows uploaded_;
-    std::vector<Uint32> argb_;  // a run of rows converted for the texture
+    SharpPicture picture_;
+    std::vector<Uint32> argb_;  // a run of the picture's rows for the texture
 };
 
 }  // namespace korvela

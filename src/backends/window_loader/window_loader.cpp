@@ -31,7 +31,8 @@ std::vector<std::string> window_module_places(const std::string& program_path) {
             (folder / KORVELA_WINDOW_MODULE_DIR / window_module_file).lexically_normal().string()};
 }
 
-std::unique_ptr<Backend> load_window_backend(const DisplayTarget& target, bool fullscreen, std::string& error) {
+std::unique_ptr<Backend> load_window_backend(const DisplayTarget& target, const WindowOptions& options,
+                                             std::string& error) {
     if (!target.any()) {
         error = "no graphical display to open a window on (neither DISPLAY nor WAYLAND_DISPLAY is set)";
         return nullptr;
@@ -55,7 +56,7 @@ std::unique_ptr<Backend> load_window_backend(const DisplayTarget& target, bool f
         error = "the window module " + *found + " is not one this program can use";
         return nullptr;
     }
-    std::unique_ptr<Backend> backend(open(KORVELA_VERSION, &target, fullscreen, &error));
+    std::unique_ptr<Backend> backend(open(KORVELA_VERSION, &target, &options, &error));
     if (!backend) error = one_line(error);
     return backend;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "backends/window_loader/display_target.h"
+#include "backends/window_loader/window_options.h"
 #include "console/backend.h"
 
 // The window back-end lives in a module of its own, opened only when a
@@ -21,6 +22,7 @@ std::vector<std::string> window_module_places(const std::string& program_path);
 // The window back-end from the module.  Null, with a one-line reason in
 // `error`, when there is no display, no module, the module cannot be
 // loaded (its libraries are missing) or no window opens.
-std::unique_ptr<Backend> load_window_backend(const DisplayTarget& target, bool fullscreen, std::string& error);
+std::unique_ptr<Backend> load_window_backend(const DisplayTarget& target, const WindowOptions& options,
+                                             std::string& error);
 
 }  // namespace korvela

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "backends/window_loader/display_target.h"
+#include "backends/window_loader/window_options.h"
 #include "console/backend.h"
 
 // What the window module (korvela-window.so) offers the program that
@@ -16,12 +17,12 @@ namespace korvela {
 inline constexpr const char* window_module_file = "korvela-window.so";
 
 // The entry point's name; a new number whenever its signature changes.
-inline constexpr const char* window_module_entry = "korvela_open_window_v1";
+inline constexpr const char* window_module_entry = "korvela_open_window_v2";
 
 // Opens the window on `target`.  Null, with a one-line reason in *error,
 // when no window can be opened or the module is not of `program_version`.
 // The caller owns the back-end.
-using OpenWindow = Backend* (*)(const char* program_version, const DisplayTarget* target, bool fullscreen,
-                                std::string* error);
+using OpenWindow = Backend* (*)(const char* program_version, const DisplayTarget* target,
+                                const WindowOptions* options, std::string* error);
 
 }  // namespace korvela

@@ -73,7 +73,8 @@ protected:
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", audio_driver, 1);
         std::string error;
-        backend = make_window_backend(display_target(nullptr, nullptr, std::getenv("SDL_VIDEODRIVER")), false, error);
+        backend = make_window_backend(display_target(nullptr, nullptr, std::getenv("SDL_VIDEODRIVER")),
+                                      WindowOptions{.fullscreen = false, .whole_scale = true}, error);
         ASSERT_NE(backend, nullptr) << error;
     }
 
@@ -185,8 +186,8 @@ int shown_pixel(int x, int y) {
     int width = 0;
     int height = 0;
     SDL_GetRendererOutputSize(renderer, &width, &height);
-    const WindowLayout where = layout_for_window(width, height);
-    const SDL_Rect one{where.x + x * where.scale, where.y + 2 * y * where.scale, 1, 1};
+    const WindowLayout where = layout_for_window(width, height, true);  // the fixture's whole numbers
+    const SDL_Rect one{where.x + x * where.whole, where.y + 2 * y * where.whole, 1, 1};
     Uint32 argb = 0;
     if (SDL_RenderReadPixels(renderer, &one, SDL_PIXELFORMAT_ARGB8888, &argb, 4) != 0) return -1;
     return (argb & 0xFFFFFF) == 0xFFFFFF ? 1 : (argb & 0xFFFFFF) == 0 ? 0 : -1;
@@ -244,7 +245,7 @@ TEST_F(WindowBackendTest, WithNoSoundDeviceTheBellIsSilentAndNothingFails) {
 TEST(WindowBackendFactory, GivesAOneLineReasonWhenNoWindowCanBeOpened) {
     setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
     std::string error;
-    EXPECT_EQ(make_window_backend(display_target(nullptr, nullptr, std::getenv("SDL_VIDEODRIVER")), false, error),
+    EXPECT_EQ(make_window_backend(display_target(nullptr, nullptr, std::getenv("SDL_VIDEODRIVER")), WindowOptions{}, error),
               nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos);

@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -18,8 +20,12 @@ protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        reopen(false);
+    }
+    void reopen(bool whole_only) {
+        view.reset();
         std::string error;
-        view = WindowView::open(false, error);
+        view = WindowView::open(false, whole_only, error);
         ASSERT_NE(view, nullptr) << error;
     }
     void TearDown() override {
@@ -92,7 +98,8 @@ TEST_F(WindowViewTest, EveryScreenPixelIsAnExactBlockOfScaleByTwiceScale) {
     expect_scaled(screen, 2, 0, 0);
 }
 
-TEST_F(WindowViewTest, ALargerWindowTakesTheLargestScaleThatFitsCentredOnBlack) {
+TEST_F(WindowViewTest, WholeNumbersOnlyTakeTheLargestScaleThatFitsCentredOnBlack) {
+    reopen(true);
     const Screen screen = pattern();
     view->show(screen);
     resize(1919, 1079);
@@ -101,6 +108,53 @@ TEST_F(WindowViewTest, ALargerWindowTakesTheLargestScaleThatFitsCentredOnBlack) 
     resize(1920, 1200);
     view->redraw();
     expect_scaled(screen, 3, 0, 0);
+}
+
+// What each device pixel should show: the share of it that lit screen
+// pixels cover, worked out in floating point from the picture's size.
+double covered(const Screen& screen, int x, int y, int width, int height) {
+    const double sx = double(screen_width) / width;
+    const double sy = double(screen_height) / height;
+    double lit = 0;
+    for (int py = int(y * sy); py < screen_height && py < (y + 1) * sy; ++py) {
+        const double down = std::min((y + 1) * sy, py + 1.0) - std::max(y * sy, double(py));
+        for (int px = int(x * sx); px < screen_width && px < (x + 1) * sx; ++px) {
+            const double across = std::min((x + 1) * sx, px + 1.0) - std::max(x * sx, double(px));
+            if (screen.pixel(px, py)) lit += across * down;
+        }
+    }
+    return lit / (sx * sy);
+}
+
+TEST_F(WindowViewTest, BetweenWholeNumbersEdgesBlendAcrossOneDevicePixelOnly) {
+    const Screen screen = pattern();
+    view->show(screen);
+    for (const auto& [width, height, left, top] : {std::array{1366, 768, 68, 0}, std::array{1024, 768, 0, 64},
+                                                    std::array{1919, 1079, 96, 0}}) {
+        resize(width, height);
+        view->redraw();
+        const WindowLayout where = view->layout();
+        ASSERT_EQ((std::array{where.x, where.y}), (std::array{left, top})) << width << "x" << height;
+        std::vector<Uint32> argb(static_cast<std::size_t>(width) * height);
+        ASSERT_EQ(SDL_RenderReadPixels(view->renderer(), nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), width * 4), 0);
+        int wrong = 0;
+        for (int y = 0; y < where.height && wrong < 5; ++y) {
+            for (int x = 0; x < where.width && wrong < 5; ++x) {
+                const Uint32 got = argb[static_cast<std::size_t>(y + top) * width + x + left] & 0xFFFFFF;
+                const double want = 255 * covered(screen, x, y, where.width, where.height);
+                const int level = static_cast<int>(got & 0xFF);
+                if (got != level * 0x010101u || std::abs(level - want) > 1.0) {
+                    ++wrong;
+                    ADD_FAILURE() << width << "x" << height << ": picture pixel (" << x << "," << y << ") is " << std::hex
+                                  << got << std::dec << ", expected level " << want;
+                }
+            }
+        }
+        // Around the picture all is black.
+        for (int y = 0; y < height; y += height - 1) {
+            EXPECT_EQ(argb[static_cast<std::size_t>(y) * width] & 0xFFFFFF, 0u);
+        }
+    }
 }
 
 TEST_F(WindowViewTest, OnlyChangedRowsAreSentYetTheWholeScreenStaysRight) {

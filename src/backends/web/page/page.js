@@ -13,6 +13,7 @@ var korvela = (function () {
     var from = source + dirtyFirst * ROW_BYTES, to = source + (dirtyLast + 1) * ROW_BYTES;
     image.data.set(HEAPU8.subarray(from, to), dirtyFirst * ROW_BYTES);
     context.putImageData(image, 0, 0, 0, dirtyFirst, WIDTH, dirtyLast - dirtyFirst + 1);
+    korvelaFit.paint(image.data, dirtyFirst, dirtyLast);
     dirtyFirst = HEIGHT;
     dirtyLast = -1;
     frameBusy = true;
@@ -32,19 +33,8 @@ var korvela = (function () {
     dirtyLast = -1;
     context.fillStyle = '#000';
     context.fillRect(0, 0, WIDTH, HEIGHT);
+    korvelaFit.paint(context.getImageData(0, 0, WIDTH, HEIGHT).data, 0, HEIGHT - 1);
   }
-
-  // Each screen pixel an s by 2s block of device pixels, s whole and as
-  // large as fits, so nearest-neighbour scaling stays even.
-  function fit() {
-    var ratio = window.devicePixelRatio || 1;
-    var s = Math.floor(Math.min(stage.clientWidth * ratio / WIDTH, stage.clientHeight * ratio / (2 * HEIGHT)));
-    s = Math.max(s, 1);
-    canvas.style.width = (WIDTH * s / ratio) + 'px';
-    canvas.style.height = (2 * HEIGHT * s / ratio) + 'px';
-  }
-  window.addEventListener('resize', fit);
-  fit();
 
   // ---- keys
   var queue = [], wake = null, timer = null;

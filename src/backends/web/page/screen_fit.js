@@ -1,0 +1,173 @@
+// The lesson's screen as large as the page allows, at its 640x400 shape,
+// centred and crisp in device pixels.  The 640x200 canvas #screen keeps the
+// screen as it is; #view shows it, one canvas pixel per device pixel: each
+// device pixel that lies wholly inside one screen pixel takes its colour
+// (whole-number nearest-neighbour scaling) and the one device pixel an edge
+// between two screen pixels falls in takes both in proportion (the fraction
+// beyond the whole number, filtered linearly), so no column or row is wider
+// than another and nothing blurs.  A picture that whole numbers alone fill
+// to within a few pixels is left at the whole number; with ?scale=whole in
+// the address the picture only ever takes whole numbers.
+var korvelaFit = (function () {
+  var WIDTH = 640, HEIGHT = 200, SHAPE_WIDTH = 640, SHAPE_HEIGHT = 400, SLACK = 4;
+  var wholeOnly = new URLSearchParams(location.search).get('scale') === 'whole';
+  var view = document.getElementById('view');
+  var context = view.getContext('2d', { alpha: false });
+  var source = null;                 // the 640x200 RGBA last painted
+  var picture = null, pixels = null, across = null, down = null, rows = null, coloured = null, blank = null;
+  var left = 0, top = 0;
+
+  // Where the picture goes in a view of width by height device pixels.
+  function layout(width, height) {
+    var whole = Math.min(Math.floor(width / SHAPE_WIDTH), Math.floor(height / SHAPE_HEIGHT));
+    var fill = width * SHAPE_HEIGHT <= height * SHAPE_WIDTH
+      ? { width: width, height: Math.round(width * SHAPE_HEIGHT / SHAPE_WIDTH) }
+      : { width: Math.round(height * SHAPE_WIDTH / SHAPE_HEIGHT), height: height };
+    var size = fill;
+    if (whole >= 1 && (wholeOnly || fill.width - SHAPE_WIDTH * whole <= SLACK)) {
+      size = { width: SHAPE_WIDTH * whole, height: SHAPE_HEIGHT * whole };
+    }
+    size.x = Math.floor((width - size.width) / 2);
+    size.y = Math.floor((height - size.height) / 2);
+    return size;
+  }
+
+  // For each of `shown` device pixels along an axis, the screen pixels it
+  // covers and how much of it each covers (more than two only when the
+  // screen is shown smaller than 640x400).
+  function taps(count, shown) {
+    var first = new Int32Array(shown), length = new Int32Array(shown), weights = [];
+    var offset = new Int32Array(shown);
+    for (var i = 0; i < shown; ++i) {
+      // Device pixel i covers [from, to) in 1/shown of a screen pixel.
+      var from = i * count, to = from + count;
+      var j = Math.floor(from / shown), last = Math.min(Math.floor((to - 1) / shown), count - 1);
+      first[i] = j;
+      length[i] = last - j + 1;
+      offset[i] = weights.length;
+      for (var k = j; k <= last; ++k) weights.push((Math.min(to, (k + 1) * shown) - Math.max(from, k * shown)) / count);
+    }
+    return { first: first, length: length, offset: offset, weights: new Float32Array(weights) };
+  }
+
+  // The screen's two colours (as the program paints them) and the blends
+  // between, by the share of lit (0..255), as the picture's 32-bit pixels.
+  var palette = new Uint32Array(256);
+  (function () {
+    var bytes = new Uint8Array(palette.buffer);
+    for (var share = 0; share < 256; ++share) {
+      bytes[share * 4] = bytes[share * 4 + 1] = bytes[share * 4 + 2] = share;  // black to white
+      bytes[share * 4 + 3] = 255;
+    }
+  })();
+
+  // Screen row y scaled across: rows[y] holds each device pixel's share of
+  // lit, coloured[y] its colour, blank[y] whether none is lit.
+  function acrossRow(y) {
+    var out = rows[y], colours = coloured[y], row = y * WIDTH * 4, any = 0;
+    for (var x = 0; x < out.length; ++x) {
+      var n = across.length[x], i = row + across.first[x] * 4;
+      if (n === 1) {
+        out[x] = source[i] > 127 ? 255 : 0;
+      } else {
+        var lit = 0;
+        for (var k = 0, at = across.offset[x]; k < n; ++k, i += 4) if (source[i] > 127) lit += across.weights[at + k];
+        out[x] = Math.round(255 * lit);
+      }
+      any |= out[x];
+      colours[x] = palette[out[x]];
+    }
+    blank[y] = any === 0;
+  }
+
+  // Device rows first..last of the picture from the rows scaled across.
+  function downRows(first, last) {
+    var width = picture.width;
+    for (var y = first; y <= last; ++y) {
+      var n = down.length[y], at = down.offset[y], j = down.first[y], o = y * width;
+      var allBlank = true;
+      for (var k = 0; k < n; ++k) allBlank = allBlank && blank[j + k];
+      if (allBlank) {
+        pixels.fill(palette[0], o, o + width);
+      } else if (n === 1) {
+        pixels.set(coloured[j], o);
+      } else {
+        for (var x2 = 0; x2 < width; ++x2) {
+          var lit = 0;
+          for (var k2 = 0; k2 < n; ++k2) lit += down.weights[at + k2] * rows[j + k2][x2];
+          pixels[o + x2] = palette[Math.round(lit)];
+        }
+      }
+    }
+  }
+
+  // Screen rows first..last of `rgba` changed (or all, after a resize).
+  function paint(rgba, first, last) {
+    source = rgba;
+    if (!picture || last < first) return;
+    for (var y = first; y <= last; ++y) acrossRow(y);
+    // The device rows that show any of them: the taps run in order.
+    var begin = 0, end = picture.height - 1;
+    while (begin < picture.height && down.first[begin] + down.length[begin] - 1 < first) ++begin;
+    while (end >= 0 && down.first[end] > last) --end;
+    if (begin > end) return;
+    downRows(begin, end);
+    context.putImageData(picture, left, top, 0, begin, picture.width, end - begin + 1);
+  }
+
+  // The view's size in device pixels.
+  function resize(width, height) {
+    if (width < 1 || height < 1 || (picture && width === view.width && height === view.height)) return;
+    view.width = width;
+    view.height = height;
+    var at = layout(width, height);
+    left = at.x;
+    top = at.y;
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, width, height);
+    picture = context.createImageData(at.width, at.height);
+    across = taps(WIDTH, at.width);
+    down = taps(HEIGHT, at.height);
+    pixels = new Uint32Array(picture.data.buffer);
+    rows = [];
+    coloured = [];
+    blank = [];
+    for (var y = 0; y < HEIGHT; ++y) {
+      rows.push(new Uint8Array(at.width));
+      coloured.push(new Uint32Array(at.width));
+    }
+    if (source) paint(source, 0, HEIGHT - 1);
+  }
+
+  // The browser's own count of the view's device pixels where it has one
+  // that agrees with the CSS size times the device pixel ratio (it is then
+  // exact; an emulated ratio leaves it at CSS pixels).
+  function measure(exact) {
+    var ratio = window.devicePixelRatio || 1, box = view.getBoundingClientRect();
+    var width = Math.round(box.width * ratio), height = Math.round(box.height * ratio);
+    if (exact && Math.abs(exact.inlineSize - width) <= 1 && Math.abs(exact.blockSize - height) <= 1) {
+      width = exact.inlineSize;
+      height = exact.blockSize;
+    }
+    resize(width, height);
+  }
+  try {
+    new ResizeObserver(function (entries) {
+      var exact = entries[entries.length - 1].devicePixelContentBoxSize;
+      measure(exact && exact[0]);
+    }).observe(view, { box: 'device-pixel-content-box' });
+  } catch (e) {
+    new ResizeObserver(function () { measure(null); }).observe(view);
+  }
+  // Zooming can change the ratio alone.
+  (function watchRatio() {
+    matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)').addEventListener('change', function () {
+      measure(null);
+      watchRatio();
+    }, { once: true });
+  })();
+  window.addEventListener('resize', function () { measure(null); });
+  measure(null);
+
+  return { paint: paint, layout: layout };
+})();

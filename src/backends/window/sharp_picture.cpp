@@ -1,0 +1,72 @@
+#include "backends/window/sharp_picture.h"
+
+#include <algorithm>
+
+namespace korvela {
+
+std::vector<Tap> taps_for(int source, int shown) {
+    std::vector<Tap> taps(static_cast<std::size_t>(std::max(shown, 0)));
+    const long long n_out = std::max(shown, source);
+    for (int i = 0; i < shown; ++i) {
+        // Device pixel i covers [i*source, (i+1)*source) in units of
+        // 1/shown screen pixel.
+        const long long from = static_cast<long long>(i) * source;
+        const int first = static_cast<int>(from / n_out);
+        const int last = std::min(static_cast<int>((from + source - 1) / n_out), source - 1);
+        if (first == last) {
+            taps[static_cast<std::size_t>(i)] = {first, first, 255};
+        } else {
+            const long long covered = (first + 1) * n_out - from;
+            taps[static_cast<std::size_t>(i)] = {first, last, static_cast<int>((covered * 255 + source / 2) / source)};
+        }
+    }
+    return taps;
+}
+
+void SharpPicture::resize(int width, int height) {
+    width_ = width;
+    height_ = height;
+    across_ = taps_for(screen_width, width);
+    down_ = taps_for(screen_height, height);
+    levels_.assign(static_cast<std::size_t>(width) * screen_height, 0);
+}
+
+RowRun SharpPicture::take_rows(const UploadedRows& screen, const RowRun& run) {
+    for (int y = run.first; y < run.first + run.count; ++y) {
+        const std::uint8_t* pixels = screen.row(y);
+        std::uint8_t* out = &levels_[static_cast<std::size_t>(y) * width_];
+        for (int x = 0; x < width_; ++x) {
+            const Tap& tap = across_[static_cast<std::size_t>(x)];
+            out[x] = static_cast<std::uint8_t>((pixels[tap.first] ? tap.share : 0) +
+                                               (pixels[tap.second] && tap.second != tap.first ? 255 - tap.share : 0));
+        }
+    }
+    // The device rows that show any of the screen rows: the taps run in
+    // order, so they are one run.
+    const int last = run.first + run.count - 1;
+    int begin = 0;
+    while (begin < height_ && down_[static_cast<std::size_t>(begin)].second < run.first) ++begin;
+    int end = begin;
+    while (end < height_ && down_[static_cast<std::size_t>(end)].first <= last) ++end;
+    return {begin, end - begin};
+}
+
+void SharpPicture::paint(const RowRun& run, std::uint32_t* out) const {
+    constexpr std::uint32_t opaque = 0xFF000000;
+    for (int y = run.first; y < run.first + run.count; ++y, out += width_) {
+        const Tap& tap = down_[static_cast<std::size_t>(y)];
+        const std::uint8_t* upper = &levels_[static_cast<std::size_t>(tap.first) * width_];
+        if (tap.first == tap.second) {
+            for (int x = 0; x < width_; ++x) out[x] = opaque | upper[x] * 0x010101u;
+            continue;
+        }
+        const std::uint8_t* lower = &levels_[static_cast<std::size_t>(tap.second) * width_];
+        const int share = tap.share;
+        for (int x = 0; x < width_; ++x) {
+            const std::uint32_t level = (upper[x] * share + lower[x] * (255 - share) + 127) / 255;
+            out[x] = opaque | level * 0x010101u;
+        }
+    }
+}
+
+}  // namespace korvela
