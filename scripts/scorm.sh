@@ -54,7 +54,7 @@ case "${1:-}" in
     native="${KORVELA_NATIVE_BUILD:-build/test}"
     bash scripts/build.sh "$native" headless_run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
     echo "running the SCORM packages' tests under node (tests/scorm) ..." >&2
-    KORVELA_HEADLESS_RUN="$PWD/$native/tests/headless_run" KORVELA_SCORM_ZIPS="$PWD/$out" \
+    KORVELA_HEADLESS_RUN="$(realpath "$native")/tests/headless_run" KORVELA_SCORM_ZIPS="$PWD/$out" \
       node --test tests/scorm/runtime.test.js tests/scorm/manifest.test.js
     ;;
   *)

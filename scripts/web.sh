@@ -36,7 +36,7 @@ browser_tools() {
   (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   bash scripts/build.sh "$native" headless_run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
   bash scripts/build.sh "$native" korvela -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
-  export KORVELA_PAGE="$PWD/$page" KORVELA_HEADLESS_RUN="$PWD/$native/tests/headless_run" KORVELA_PROGRAM="$PWD/$native/korvela"
+  export KORVELA_PAGE="$PWD/$page" KORVELA_HEADLESS_RUN="$(realpath "$native")/tests/headless_run" KORVELA_PROGRAM="$(realpath "$native")/korvela"
 }
 
 case "${1:-}" in
