@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include "backends/disk/atomic_file.h"
 #include "backends/disk/documents_folder.h"
 #include "backends/disk/folder_storage.h"
+#include "backends/disk/settings.h"
 #include "backends/terminal/terminal_backend.h"
 #include "backends/window_loader/window_loader.h"
 #include "console/console.h"
@@ -29,17 +31,34 @@ std::string environment(const char* name) {
     return value ? value : "";
 }
 
-// --scores-dir, else KORVELA_SCORES_DIR, else the desktop's folder when asked
-// for, else the current directory.  Empty, with `error` set, when the
-// desktop's folder cannot be made.
+// The rules the lesson and the report share for where score files are.
+korvela::ScoresFolderChoice scores_folder_choice(const std::optional<std::string>& scores_dir, bool in_documents,
+                                                 std::FILE* err, const char* program) {
+    const std::string home = environment("HOME");
+    const korvela::Settings user =
+        korvela::read_settings_file(korvela::user_settings_file(home, environment("XDG_CONFIG_HOME")), home);
+    const korvela::Settings system = korvela::read_system_settings(environment("XDG_CONFIG_DIRS"), home);
+    for (const auto* settings : {&system, &user}) {
+        for (const std::string& problem : settings->problems)
+            std::fprintf(err, "%s: warning: %s\n", program, problem.c_str());
+    }
+    return korvela::choose_scores_folder(scores_dir, environment("KORVELA_SCORES_DIR"), user, system, in_documents);
+}
+
+// The desktop's folder for score files, whether or not it is there yet.
+std::string documents_scores_folder() {
+    const std::string home = environment("HOME");
+    if (home.empty()) return "";
+    return (korvela::documents_folder(home, environment("XDG_CONFIG_HOME")) / korvela::scores_folder_name).string();
+}
+
+// Where this lesson keeps its score files.  Empty, with `error` set, when
+// the desktop's folder cannot be made.
 std::string scores_folder(const korvela::CommandLine& options, std::string& error) {
-    if (options.scores_dir) return *options.scores_dir;
-    if (std::string from_environment = environment("KORVELA_SCORES_DIR"); !from_environment.empty())
-        return from_environment;
-    if (options.scores_in_documents)
-        return korvela::make_documents_scores_folder(environment("HOME"), environment("XDG_CONFIG_HOME"), error)
-            .string();
-    return ".";
+    const korvela::ScoresFolderChoice choice =
+        scores_folder_choice(options.scores_dir, options.scores_in_documents, stderr, "korvela");
+    if (!choice.documents) return choice.folder;
+    return korvela::make_documents_scores_folder(environment("HOME"), environment("XDG_CONFIG_HOME"), error).string();
 }
 
 // The report's CSV and page take the place of what stands under their names.
@@ -51,8 +70,15 @@ int replacing_write(const std::string& path, std::string_view bytes) {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "report") {
+        korvela::ReportPlaces places;
+        places.lesson_folder = [](const std::optional<std::string>& scores_dir, bool in_documents) {
+            korvela::ScoresFolderChoice choice = scores_folder_choice(scores_dir, in_documents, stderr, "korvela report");
+            if (choice.documents) choice.folder = documents_scores_folder();
+            return korvela::LessonFolder{choice.folder.empty() ? "." : choice.folder, choice.rule};
+        };
+        places.documents_scores = documents_scores_folder();
         return korvela::run_report_command(std::vector<std::string>(argv + 2, argv + argc), replacing_write, stdout,
-                                           stderr);
+                                           stderr, places);
     }
     using korvela::CommandLine;
     const auto parsed = korvela::parse_command_line(std::span<const char* const>(argv + 1, argc - 1));
@@ -85,13 +111,13 @@ int main(int argc, char** argv) {
     }
 
     // The texts are read once, before the screen is touched; a restart
-    // loads them again from the kept texts.
+    // loads them again from the library.
     korvela::Lesson lesson;
     if (options.texts_file) {
         korvela::TextsReading reading = korvela::read_texts_file(*options.texts_file);
         for (const std::string& problem : reading.problems) std::fprintf(stderr, "%s\n", problem.c_str());
         if (!reading.problems.empty()) return 2;
-        lesson.kept.own_texts = std::move(reading.texts);
+        lesson.library.own_texts = std::move(reading.texts);
     }
 
     std::unique_ptr<korvela::Backend> backend;

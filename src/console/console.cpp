@@ -82,6 +82,7 @@ void Console::reset_for_start() {
     score_storage_->abandon();
     score_failure_.reset();
     saved_since_start_ = false;
+    saved_location_.clear();
 }
 
 std::string Console::poll_key() {

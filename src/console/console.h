@@ -108,6 +108,8 @@ public:
     // program that ends so ends with exit status 1 and says so once the
     // display is back.
     bool scores_unsaved() const { return score_failure_ && !saved_since_start_; }
+    // Where the last good save of this run went; empty before one.
+    const std::string& saved_location() const { return saved_location_; }
 
     // Ending
     [[noreturn]] void end_program();
@@ -156,6 +158,7 @@ private:
     std::string score_file_name_;  // on disk, while one is written
     std::optional<ScoreFileFailed> score_failure_;
     bool saved_since_start_ = false;
+    std::string saved_location_;
     bool graphics_screen_ = false;
 };
 

@@ -74,6 +74,7 @@ void Console::close_score_file() {
     }
     score_failure_.reset();
     saved_since_start_ = true;
+    saved_location_ = score_storage_->location(score_file_name_);
 }
 
 }  // namespace korvela

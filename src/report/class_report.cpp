@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <limits>
 #include <tuple>
+
+#include "scores/gradebook_score.h"
+#include "texts/first_order.h"
 
 namespace korvela {
 
@@ -45,6 +49,10 @@ void ClassReportBuilder::add(std::string path, const StudentScores& s) {
     row.score = s.score;
     row.tries = s.tries;
     row.texts_done = s.texts_done();
+    Table<int, text_slots> tries;
+    for (int slot = 1; slot <= text_slots; ++slot)
+        tries[slot] = static_cast<int>(std::min<long>(s.tries[slot], std::numeric_limits<int>::max()));
+    row.gradebook = gradebook_score(tries);
     for (int slot = 1; slot <= text_slots; ++slot) {
         const std::string& title = s.record.titles[slot];
         if (!title.empty()) ++titles_seen_[slot][title];
@@ -59,20 +67,44 @@ ClassReport ClassReportBuilder::finish() {
     std::sort(rows.begin(), rows.end(),
               [](const ReportRow& a, const ReportRow& b) { return sort_key(a) < sort_key(b); });
 
-    std::map<std::pair<std::string, std::string>, int> files_of;
-    for (const ReportRow& row : rows) {
-        if (row.signed_in) ++files_of[{row.login_name, row.section_code}];
+    // Each student's latest file by its date and time; of two alike, the
+    // first in the rows.
+    std::map<std::pair<std::string, std::string>, std::vector<ReportRow*>> files_of;
+    for (ReportRow& row : rows) {
+        if (row.signed_in) files_of[{row.login_name, row.section_code}].push_back(&row);
+    }
+    for (auto& [student, files] : files_of) {
+        ReportRow* latest = files.front();
+        for (ReportRow* file : files) {
+            file->found_twice = files.size() > 1;
+            if (std::tie(file->date, file->time) > std::tie(latest->date, latest->time)) latest = file;
+        }
+        latest->counted = true;
+        report.earlier_files += static_cast<int>(files.size()) - 1;
     }
     Table<std::vector<long>, text_slots> tries_of;
-    std::map<std::string, std::vector<long>> scores_of;
+    struct Section {
+        int students = 0, did_nothing = 0;
+        std::vector<long> scores;
+        std::vector<long> gradebook;
+    };
+    std::map<std::string, Section> sections_of;
     for (ReportRow& row : rows) {
+        if (row.signed_in) ++report.signed_in;
+        if (!row.counted) continue;
+        ++report.students;
+        Section& section = sections_of[row.section_code];
+        ++section.students;
+        if (row.texts_done == 0) {
+            ++section.did_nothing;
+            ++report.did_nothing;
+            continue;
+        }
         for (int slot = 1; slot <= text_slots; ++slot) {
             if (row.tries[slot] > 0) tries_of[slot].push_back(row.tries[slot]);
         }
-        if (!row.signed_in) continue;
-        ++report.signed_in;
-        row.found_twice = files_of[{row.login_name, row.section_code}] > 1;
-        scores_of[row.section_code].push_back(row.score);
+        section.scores.push_back(row.score);
+        section.gradebook.push_back(row.gradebook);
     }
     for (int slot = 1; slot <= text_slots; ++slot) {
         if (!in_use_[slot]) continue;
@@ -88,20 +120,52 @@ ClassReport ClassReportBuilder::finish() {
             }
         }
         text.students = static_cast<int>(tries_of[slot].size());
+        text.fewest = fewest_turns(slot);
         text.mean_tries = mean_of(tries_of[slot]);
         text.median_tries = median_of(tries_of[slot]);
         report.texts.push_back(std::move(text));
     }
-    for (auto& [section, scores] : scores_of) {
-        std::sort(scores.begin(), scores.end());
-        report.sections.push_back({section, static_cast<int>(scores.size()), mean_of(scores), scores});
+    for (auto& [code, section] : sections_of) {
+        std::sort(section.scores.begin(), section.scores.end());
+        report.sections.push_back({code, section.students, section.did_nothing, mean_of(section.scores),
+                                   mean_of(section.gradebook), section.scores});
     }
     // A file without a section last, as in the rows.
     std::stable_partition(report.sections.begin(), report.sections.end(),
                           [](const SectionSummary& s) { return !s.section.empty(); });
     report.rows = std::move(rows);
     report.refused = std::move(refused_);
+    report.skipped = std::move(skipped_);
     return report;
+}
+
+namespace {
+
+std::string counted(std::size_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string report_headline(const ClassReport& report) {
+    const std::size_t read = report.rows.size(), refused = report.refused.size(), skipped = report.skipped.size();
+    std::string line = counted(read + refused + skipped, "file", "files");
+    if (refused == 0 && skipped == 0) return line + (read == 0 ? "" : read == 1 ? ", read" : ", all read");
+    line += ": " + std::to_string(read) + " read";
+    if (refused > 0) line += ", " + std::to_string(refused) + " could not be read";
+    if (skipped > 0) line += ", " + std::to_string(skipped) + " skipped";
+    return line + ", listed below";
+}
+
+std::string report_students_line(const ClassReport& report) {
+    std::string line = counted(static_cast<std::size_t>(report.students), "student", "students");
+    if (report.did_nothing > 0) line += ", " + std::to_string(report.did_nothing) + " with nothing done (in no mean)";
+    const std::size_t nobody = report.rows.size() - static_cast<std::size_t>(report.signed_in);
+    if (nobody > 0) line += "; " + counted(nobody, "file", "files") + " with nobody signed in";
+    if (report.earlier_files > 0)
+        line += "; " + counted(static_cast<std::size_t>(report.earlier_files), "earlier file", "earlier files") +
+                " of a student not counted";
+    return line;
 }
 
 std::string report_figure(double value) {

@@ -10,7 +10,10 @@
 
 // A class's score files taken together: one row per file, sorted by section
 // and name, and what the teacher wants from them all: per text how many did
-// it and how many tries it took, per section the mean score.
+// it and how many tries it took against the fewest possible, per section the
+// mean score.  Each student (login name and section) counts once, from the
+// latest file by the date and time in it; a student with no text done is
+// listed but counts in no mean.
 
 namespace korvela {
 
@@ -25,22 +28,27 @@ struct ReportRow {
     long score = 0;
     Table<long, text_slots> tries;
     int texts_done = 0;
+    int gradebook = 0;         // 0..100, higher is better
     bool found_twice = false;  // the same login name and section is in another file too
+    bool counted = false;      // a student's latest file; earlier ones and files of nobody are not
 };
 
 struct TextSummary {
     int slot = 0;
     std::string title;
     int students = 0;  // who did it
+    int fewest = 0;    // the fewest turns its first order needs
     double mean_tries = 0;
     double median_tries = 0;
 };
 
 struct SectionSummary {
     std::string section;  // as in the files; may be empty
-    int students = 0;
-    double mean_score = 0;
-    std::vector<long> scores;  // sorted, for the spread
+    int students = 0;      // each once
+    int did_nothing = 0;   // of them, with no text done: in no mean
+    double mean_score = 0;  // of those who did something
+    double mean_gradebook = 0;
+    std::vector<long> scores;  // of those who did something, sorted, for the spread
 };
 
 struct ClassReport {
@@ -48,8 +56,17 @@ struct ClassReport {
     std::vector<TextSummary> texts;  // the slots in use, in slot order
     std::vector<SectionSummary> sections;
     int signed_in = 0;                 // rows with a student; the rest are files of nobody
+    int students = 0;                  // each login name and section once
+    int did_nothing = 0;               // students with no text done
+    int earlier_files = 0;             // files of a student who has a later one
     std::vector<std::string> refused;  // "path: why", for each file that did not read
+    std::vector<std::string> skipped;  // "path: why", for each entry of a folder left unread
 };
+
+// "17 files: 11 read, 6 could not be read, listed below"
+std::string report_headline(const ClassReport& report);
+// "9 students, 2 with nothing done (in no mean); 1 file with nobody signed in"
+std::string report_students_line(const ClassReport& report);
 
 // Takes the files one at a time, in any order.  Files of nobody signed in
 // become rows but count in no summary.
@@ -58,6 +75,8 @@ public:
     void add(std::string path, const StudentScores& scores);
     // A file that did not read: "path: why".
     void refuse(std::string line) { refused_.push_back(std::move(line)); }
+    // A folder's entry left unread, such as a link: "path: why".
+    void skip(std::string line) { skipped_.push_back(std::move(line)); }
     ClassReport finish();
 
 private:
@@ -65,6 +84,7 @@ private:
     Table<std::map<std::string, int>, text_slots> titles_seen_;
     Table<bool, text_slots> in_use_;
     std::vector<std::string> refused_;
+    std::vector<std::string> skipped_;
 };
 
 // A mean or a median as the report prints it: "4.5", "12.0".

@@ -17,6 +17,7 @@
 #include "report/report_table.h"
 #include "report/score_file_intake.h"
 #include "report/score_file_reader.h"
+#include "console/utf8.h"
 
 namespace korvela {
 
@@ -27,17 +28,27 @@ namespace {
 constexpr const char* usage =
     "usage: korvela report [--csv FILE] [--html FILE] [DIR|FILE]...\n"
     "\n"
-    "Reads the score files (!*.QX1) in each folder (the current one by default)\n"
-    "and each file named, and prints the class report: one row per student,\n"
-    "then each text's tries and each section's mean score.\n"
-    "  --csv FILE   also write the students' table as CSV for a spreadsheet\n"
-    "  --html FILE  also write the report as a web page with charts, for printing\n"
+    "Reads the score files (!*.QX1) in each folder and each file named, and\n"
+    "prints the class report: one row per file with the score and a 0-100\n"
+    "figure, then each text's tries beside the fewest possible and each\n"
+    "section's mean score.  Each student counts once, from the latest file.\n"
+    "With no folder named it reads the folder the lesson saves to, found the\n"
+    "same way: --scores-dir, KORVELA_SCORES_DIR, the settings files, else the\n"
+    "current folder.\n"
+    "  --csv FILE              also write the students' table as CSV for a\n"
+    "                          spreadsheet or a gradebook\n"
+    "  --html FILE             also write the report as a web page with charts\n"
+    "  --scores-dir DIR        read DIR, as the lesson would save there\n"
+    "  --scores-in-documents   read the folder the desktop menu's lessons use\n"
     "A FILE of - means standard output (the printed report is then left out).\n"
-    "Exit status: 0, 1 when a file could not be read, 2 for a bad command line.\n";
+    "Exit status: 0, 1 when a file could not be read, 2 for a bad command line\n"
+    "or an output that cannot be written.\n";
 
 struct Options {
     std::optional<std::string> csv;
     std::optional<std::string> html;
+    std::optional<std::string> scores_dir;
+    bool in_documents = false;
     std::vector<std::string> paths;
 };
 
@@ -56,6 +67,19 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         } else if (arg == "--help" || arg == "-h") {
             help = true;
             return options;
+        } else if (arg == "--scores-in-documents") {
+            options.in_documents = true;
+        } else if (arg == "--scores-dir" || arg.starts_with("--scores-dir=")) {
+            const std::size_t equals = arg.find('=');
+            if (equals == std::string::npos && i + 1 == args.size()) {
+                error = "--scores-dir needs a folder";
+                return std::nullopt;
+            }
+            options.scores_dir = equals == std::string::npos ? args[++i] : arg.substr(equals + 1);
+            if (options.scores_dir->empty()) {
+                error = "--scores-dir needs a folder";
+                return std::nullopt;
+            }
         } else if (arg == "--csv" || arg == "--html" || arg.starts_with("--csv=") || arg.starts_with("--html=")) {
             const bool csv = arg.starts_with("--csv");
             const std::size_t equals = arg.find('=');
@@ -74,38 +98,50 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
             }
             (csv ? options.csv : options.html) = value;
         } else {
-            error = "unknown option '" + arg + "'";
+            error = "unknown option '" + quoted_file_name(arg) + "'";
             return std::nullopt;
         }
     }
     if (options.csv && options.html && *options.csv == *options.html) {
-        error = "--csv and --html name the same file '" + *options.csv + "'";
+        error = "--csv and --html name the same file '" + quoted_file_name(*options.csv) + "'";
         return std::nullopt;
     }
     for (const auto& output : {options.csv, options.html}) {
         if (output && *output != "-" && is_score_file_name(fs::path(*output).filename().string())) {
-            error = "'" + *output + "' is a score file's name; the report never writes over a score file";
+            error = "'" + quoted_file_name(*output) + "' is a score file's name; the report never writes over a score file";
             return std::nullopt;
         }
     }
-    if (options.paths.empty()) options.paths.push_back(".");
+    if (options.scores_dir && !options.paths.empty()) {
+        error = "--scores-dir and a folder or file named: give one of them";
+        return std::nullopt;
+    }
     return options;
 }
 
 struct Found {
     std::vector<fs::path> files;
+    std::vector<std::string> skipped;  // "path: why"
+    std::set<fs::path> from_folders;  // opened without following a link
+    std::set<std::pair<dev_t, ino_t>> identities;
     int folders_unread = 0;
 };
 
-void add_file(const fs::path& path, Found& found, std::set<fs::path>& seen) {
+void add_file(const fs::path& path, Found& found, std::set<fs::path>& seen, bool in_folder) {
     std::error_code ec;
     fs::path identity = fs::weakly_canonical(path, ec);
     if (ec) identity = path;
-    if (seen.insert(identity).second) found.files.push_back(path.lexically_normal());
+    if (!seen.insert(identity).second) return;
+    found.files.push_back(path.lexically_normal());
+    if (in_folder) found.from_folders.insert(found.files.back());
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) found.identities.insert({info.st_dev, info.st_ino});
 }
 
 // The files to read, each once however it was reached; nothing when a path
-// does not exist (a bad command line).
+// does not exist (a bad command line).  In a folder only its own regular
+// files are read: a link is skipped (it may point anywhere) and folders in
+// it, such as the earlier files kept in earlier/, are left alone.
 std::optional<Found> find_files(const std::vector<std::string>& paths, std::FILE* err) {
     Found found;
     std::set<fs::path> seen;
@@ -113,35 +149,46 @@ std::optional<Found> find_files(const std::vector<std::string>& paths, std::FILE
         std::error_code ec;
         const fs::file_status status = fs::status(name, ec);
         if (!fs::exists(status)) {
-            std::fprintf(err, "korvela report: %s: no such file or folder\n", name.c_str());
+            if (err) std::fprintf(err, "korvela report: %s: no such file or folder\n", quoted_file_name(name).c_str());
             return std::nullopt;
         }
         if (!fs::is_directory(status)) {
-            add_file(name, found, seen);
+            add_file(name, found, seen, false);
             continue;
         }
         std::vector<fs::path> in_folder;
         for (fs::directory_iterator it(name, ec), end; !ec && it != end; it.increment(ec)) {
-            if (is_score_file_name(it->path().filename().string())) in_folder.push_back(it->path());
+            if (!is_score_file_name(it->path().filename().string())) continue;
+            std::error_code link_ec;
+            if (it->is_symlink(link_ec)) {
+                found.skipped.push_back(quoted_file_name(it->path().lexically_normal().string()) +
+                                        ": a link, not read");
+                continue;
+            }
+            in_folder.push_back(it->path());
+        }
+        if (ec && err) {
+            std::fprintf(err, "korvela report: %s: the folder cannot be read: %s\n", quoted_file_name(name).c_str(),
+                         ec.message().c_str());
         }
         if (ec) {
-            std::fprintf(err, "korvela report: %s: the folder cannot be read: %s\n", name.c_str(),
-                         ec.message().c_str());
             ++found.folders_unread;
         }
         std::sort(in_folder.begin(), in_folder.end());
-        for (const fs::path& path : in_folder) add_file(path, found, seen);
+        for (const fs::path& path : in_folder) add_file(path, found, seen, true);
     }
+    std::sort(found.skipped.begin(), found.skipped.end());
     return found;
 }
 
 // The file's bytes, at most one more than a score file can have, and its
 // size; never written to.  Nothing when it cannot be read; the reason is in
 // `error`.
-std::optional<std::string> file_bytes(const fs::path& path, std::uintmax_t& size, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+std::optional<std::string> file_bytes(const fs::path& path, std::uintmax_t& size, std::string& error,
+                                      bool no_links = false) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (no_links ? O_NOFOLLOW : 0));
     if (fd < 0) {
-        error = std::strerror(errno);
+        error = errno == ELOOP && no_links ? "a link, not read" : std::strerror(errno);
         return std::nullopt;
     }
     struct stat info {};
@@ -170,7 +217,7 @@ std::optional<std::string> file_bytes(const fs::path& path, std::uintmax_t& size
 }
 
 // Standard output, or a file through the writer.
-bool write_output(const std::string& name, std::string_view bytes, FileWriter write_file, std::FILE* out,
+bool write_output(const std::string& name, std::string_view bytes, const FileWriter& write_file, std::FILE* out,
                   std::FILE* err) {
     if (name == "-") {
         if (std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush(out) == 0) return true;
@@ -179,32 +226,118 @@ bool write_output(const std::string& name, std::string_view bytes, FileWriter wr
     }
     const int error = write_file(name, bytes);
     if (error != 0)
-        std::fprintf(err, "korvela report: %s: cannot be written: %s\n", name.c_str(), std::strerror(error));
+        std::fprintf(err, "korvela report: %s: cannot be written: %s\n", quoted_file_name(name).c_str(),
+                     std::strerror(error));
     return error == 0;
+}
+
+// Why an output may not be written where it is named: it is one of the
+// files read (by any name or link), or a score file by its content.  The
+// content itself is never shown.
+std::optional<std::string> output_refusal(const std::string& name, const Found& found) {
+    if (name == "-") return std::nullopt;
+    struct stat info {};
+    if (::stat(name.c_str(), &info) != 0) return std::nullopt;
+    const std::string shown = "'" + quoted_file_name(name) + "'";
+    if (found.identities.count({info.st_dev, info.st_ino}))
+        return shown + " is one of the score files read; the report never writes over a score file";
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    std::uintmax_t size = 0;
+    std::string ignored;
+    const std::optional<std::string> bytes = file_bytes(name, size, ignored);
+    if (bytes && size <= largest_score_file && std::holds_alternative<StudentScores>(read_score_file(*bytes)))
+        return shown + " is a score file; the report never writes over a score file";
+    return std::nullopt;
+}
+
+void refuse_command_line(std::FILE* err, const std::string& error) {
+    std::fprintf(err, "korvela report: %s\nTry 'korvela report --help' for more information.\n", error.c_str());
 }
 
 }  // namespace
 
-int run_report_command(const std::vector<std::string>& args, FileWriter write_file, std::FILE* out, std::FILE* err) {
+std::string quoted_file_name(std::string_view name) {
+    const auto special = [](char32_t ch, std::size_t bytes) {
+        return ch < 0x20 || ch == 0x7f || (ch >= 0x80 && ch < 0xa0) || (bytes == 1 && ch >= 0x80);
+    };
+    bool plain = true;
+    for (std::size_t pos = 0; pos < name.size() && plain;) {
+        const std::size_t start = pos;
+        const char32_t ch = utf8::next(name, pos);
+        plain = !special(ch, pos - start);
+    }
+    if (plain) return std::string(name);
+    std::string out;
+    bool in_quotes = false;
+    for (std::size_t pos = 0; pos < name.size();) {
+        const std::size_t start = pos;
+        const char32_t ch = utf8::next(name, pos);
+        if (special(ch, pos - start)) {
+            if (in_quotes) out += '\'';
+            in_quotes = false;
+            out += "$'";
+            for (std::size_t i = start; i < pos; ++i) {
+                const auto byte = static_cast<unsigned char>(name[i]);
+                static constexpr std::string_view letters = "abtnvfr";  // \a (7) to \r (13)
+                const std::string named =
+                    byte >= 7 && byte <= 13 ? std::string("\\") + letters[byte - 7] : std::string();
+                char octal[8];
+                std::snprintf(octal, sizeof octal, "\\%03o", byte);
+                out += named.empty() ? octal : named;
+            }
+            out += '\'';
+            continue;
+        }
+        if (!in_quotes) out += '\'';
+        in_quotes = true;
+        if (ch == '\'') {
+            out += "'\\''";
+        } else {
+            out.append(name.substr(start, pos - start));
+        }
+    }
+    if (in_quotes) out += '\'';
+    return out;
+}
+
+int run_report_command(const std::vector<std::string>& args, const FileWriter& write_file, std::FILE* out,
+                       std::FILE* err, const ReportPlaces& places) {
     std::string error;
     bool help = false;
-    const std::optional<Options> options = parse(args, error, help);
+    std::optional<Options> options = parse(args, error, help);
     if (help) {
         std::fputs(usage, out);
         return 0;
     }
     if (!options) {
-        std::fprintf(err, "korvela report: %s\n%s", error.c_str(), usage);
+        refuse_command_line(err, error);
         return 2;
+    }
+    std::optional<LessonFolder> lesson_folder;
+    if (options->paths.empty()) {
+        lesson_folder = places.lesson_folder ? places.lesson_folder(options->scores_dir, options->in_documents)
+                                             : LessonFolder{options->scores_dir.value_or("."), "default"};
+        options->paths.push_back(lesson_folder->folder);
     }
     const std::optional<Found> found = find_files(options->paths, err);
     if (!found) return 2;
+    for (const auto& output : {options->csv, options->html}) {
+        if (!output) continue;
+        if (const auto refusal = output_refusal(*output, *found)) {
+            refuse_command_line(err, *refusal);
+            return 2;
+        }
+    }
 
     ClassReportBuilder builder;
+    for (const std::string& line : found->skipped) {
+        builder.skip(line);
+        std::fprintf(err, "korvela report: %s\n", line.c_str());
+    }
     for (const fs::path& path : found->files) {
-        const std::string shown = path.string();
+        const std::string shown = quoted_file_name(path.string());
         std::uintmax_t size = 0;
-        const std::optional<std::string> bytes = file_bytes(path, size, error);
+        const std::optional<std::string> bytes = file_bytes(path, size, error, found->from_folders.count(path) > 0);
         if (!bytes) {
             builder.refuse(shown + ": cannot be read: " + error);
             std::fprintf(err, "korvela report: %s: cannot be read: %s\n", shown.c_str(), error.c_str());
@@ -215,14 +348,27 @@ int run_report_command(const std::vector<std::string>& args, FileWriter write_fi
         }
     }
     if (found->files.empty()) {
-        std::fprintf(err, "korvela report: no score files (!*.QX1) found\n");
+        if (lesson_folder) {
+            std::fprintf(err, "korvela report: no score files (!*.QX1) in %s (the lesson's folder, by %s)\n",
+                         quoted_file_name(lesson_folder->folder).c_str(), lesson_folder->rule.c_str());
+            if (!places.documents_scores.empty() && fs::path(places.documents_scores) != fs::path(lesson_folder->folder)) {
+                const std::optional<Found> there = find_files({places.documents_scores}, nullptr);
+                if (there && !there->files.empty())
+                    std::fprintf(err,
+                                 "korvela report: %zu score file%s in %s, where lessons started from the "
+                                 "desktop menu save: try 'korvela report --scores-in-documents'\n",
+                                 there->files.size(), there->files.size() == 1 ? " is" : "s are",
+                                 quoted_file_name(places.documents_scores).c_str());
+            }
+        } else {
+            std::fprintf(err, "korvela report: no score files (!*.QX1) found\n");
+        }
     }
 
     const ClassReport report = builder.finish();
     bool written = true;
     if (options->csv) written = write_output(*options->csv, class_report_csv(report), write_file, out, err) && written;
-    if (options->html)
-        written = write_output(*options->html, class_report_html(report), write_file, out, err) && written;
+    if (options->html) written = write_output(*options->html, class_report_html(report), write_file, out, err) && written;
     const bool stdout_taken = (options->csv && *options->csv == "-") || (options->html && *options->html == "-");
     if (!stdout_taken) written = write_output("-", class_report_table(report), write_file, out, err) && written;
     if (!written) return 2;

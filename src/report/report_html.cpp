@@ -93,14 +93,16 @@ std::string td(std::string_view text, const char* cls = nullptr) {
 
 void students_table(const ClassReport& report, std::string& out) {
     out += "<table class=\"students\"><thead><tr>" + th("Name", true) + th("Section", true) + th("Date", true) +
-           th("Score") + th("Done");
+           th("Score") + th("0-100") + th("Done");
     for (const TextSummary& t : report.texts)
         out += "<th title=\"" + escaped(t.title) + "\">" + std::to_string(t.slot) + "</th>";
     out += "</tr></thead><tbody>\n";
     for (const ReportRow& row : report.rows) {
         const ReportRow& s = row;
-        out += "<tr>" + td(shown_name(s) + (row.found_twice ? " *" : ""), "l name") + td(s.section_code, "l") +
-               td(s.date, "l") + td(s.signed_in ? std::to_string(s.score) : "-") + td(std::to_string(s.texts_done));
+        const char* mark = !row.found_twice ? "" : row.counted ? " *" : " +";
+        out += "<tr>" + td(shown_name(s) + mark, "l name") + td(s.section_code, "l") + td(s.date, "l") +
+               td(s.signed_in && s.texts_done > 0 ? std::to_string(s.score) : "-") +
+               td(s.signed_in ? std::to_string(s.gradebook) : "-") + td(std::to_string(s.texts_done));
         for (const TextSummary& t : report.texts)
             out += td(s.tries[t.slot] > 0 ? std::to_string(s.tries[t.slot]) : "-");
         out += "</tr>\n";
@@ -109,11 +111,12 @@ void students_table(const ClassReport& report, std::string& out) {
 }
 
 void texts_table(const ClassReport& report, std::string& out) {
-    out += "<table class=\"summary\"><thead><tr>" + th("Text") + th("Title", true) + th("Done by") + th("Mean tries") +
-           th("Median") + "</tr></thead><tbody>\n";
+    out += "<table class=\"summary\"><thead><tr>" + th("Text") + th("Title", true) + th("Fewest") + th("Done by") +
+           th("Mean tries") + th("Median") + "</tr></thead><tbody>\n";
     for (const TextSummary& t : report.texts) {
         const bool done = t.students > 0;
-        out += "<tr>" + td(std::to_string(t.slot)) + td(t.title, "l") + td(std::to_string(t.students)) +
+        out += "<tr>" + td(std::to_string(t.slot)) + td(t.title, "l") + td(std::to_string(t.fewest)) +
+               td(std::to_string(t.students)) +
                td(done ? report_figure(t.mean_tries) : "-") + td(done ? report_figure(t.median_tries) : "-") +
                "</tr>\n";
     }
@@ -121,12 +124,14 @@ void texts_table(const ClassReport& report, std::string& out) {
 }
 
 void sections_table(const ClassReport& report, std::string& out) {
-    out += "<table class=\"summary\"><thead><tr>" + th("Section", true) + th("Students") + th("Mean score") +
-           th("Lowest") + th("Highest") + "</tr></thead><tbody>\n";
+    out += "<table class=\"summary\"><thead><tr>" + th("Section", true) + th("Students") + th("Nothing done") +
+           th("Mean score") + th("Lowest") + th("Highest") + th("Mean 0-100") + "</tr></thead><tbody>\n";
     for (const SectionSummary& s : report.sections) {
+        const bool any = !s.scores.empty();
         out += "<tr>" + td(s.section.empty() ? "(none)" : s.section, "l") + td(std::to_string(s.students)) +
-               td(report_figure(s.mean_score)) + td(std::to_string(s.scores.front())) +
-               td(std::to_string(s.scores.back())) + "</tr>\n";
+               td(std::to_string(s.did_nothing)) + td(any ? report_figure(s.mean_score) : "-") +
+               td(any ? std::to_string(s.scores.front()) : "-") + td(any ? std::to_string(s.scores.back()) : "-") +
+               td(any ? report_figure(s.mean_gradebook) : "-") + "</tr>\n";
     }
     out += "</tbody></table>\n";
 }
@@ -204,7 +209,8 @@ double quartile(const std::vector<long>& sorted, double q) {
 // and every student as a dot.
 void spread_chart(const ClassReport& report, std::string& out) {
     double largest = 0;
-    for (const SectionSummary& s : report.sections) largest = std::max(largest, static_cast<double>(s.scores.back()));
+    for (const SectionSummary& s : report.sections)
+        if (!s.scores.empty()) largest = std::max(largest, static_cast<double>(s.scores.back()));
     const Chart chart(90, 34, report.sections.size(), largest);
     chart.begin(out, "Spread of overall scores per section");
     for (std::size_t i = 0; i < report.sections.size(); ++i) {
@@ -212,7 +218,12 @@ void spread_chart(const ClassReport& report, std::string& out) {
         const double mid = chart.row_top(i) + chart.row / 2;
         const std::string name = s.section.empty() ? "(none)" : s.section;
         out += "<text x=\"" + number(chart.label - 8) + "\" y=\"" + number(mid + 4) + "\" text-anchor=\"end\">" +
-               escaped(cut(name, 10)) + " (" + std::to_string(s.students) + ")</text>";
+               escaped(cut(name, 10)) + " (" + std::to_string(s.scores.size()) + ")</text>";
+        if (s.scores.empty()) {
+            out += "<text x=\"" + number(chart.label + 4) + "\" y=\"" + number(mid + 4) +
+                   "\" fill=\"#777\">nothing done</text>\n";
+            continue;
+        }
         const double q1 = quartile(s.scores, 0.25), q3 = quartile(s.scores, 0.75), median = quartile(s.scores, 0.5);
         out += "<line x1=\"" + chart.x(static_cast<double>(s.scores.front())) + "\" y1=\"" + number(mid) + "\" x2=\"" +
                chart.x(static_cast<double>(s.scores.back())) + "\" y2=\"" + number(mid) + "\" stroke=\"#333\"/>";
@@ -238,19 +249,23 @@ std::string class_report_html(const ClassReport& report) {
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>Class report</title><style>";
     out += style;
-    out += "</style></head><body>\n<h1>Class report</h1>\n<p>" + std::to_string(files) +
-           (files == 1 ? " score file, " : " score files, ") + std::to_string(report.signed_in) +
-           (report.signed_in == 1 ? " student" : " students");
-    if (files > static_cast<std::size_t>(report.signed_in)) {
-        out += ", " + std::to_string(files - static_cast<std::size_t>(report.signed_in)) + " with nobody signed in";
-    }
-    out += ".</p>\n";
+    out += "</style></head><body>\n<h1>Class report</h1>\n<p>" + escaped(report_headline(report)) + ".</p>\n<p>" +
+           escaped(report_students_line(report)) + ".</p>\n";
+    const auto unread = [&](const char* heading, const std::vector<std::string>& lines) {
+        if (lines.empty()) return;
+        out += std::string("<h2>") + heading + "</h2>\n<ul class=\"note\">\n";
+        for (const std::string& line : lines) out += "<li>" + escaped(line) + "</li>\n";
+        out += "</ul>\n";
+    };
+    unread("Files not read", report.refused);
+    unread("Skipped", report.skipped);
     if (files > 0) {
         out += "<h2>Students</h2>\n";
         students_table(report, out);
         out += "<p class=\"note\">Tries per text; - not done. Sorted by section and name.";
+        out += " 0-100: each text done earns up to 10 points, all 10 in the fewest turns.";
         if (std::any_of(report.rows.begin(), report.rows.end(), [](const ReportRow& r) { return r.found_twice; })) {
-            out += " * this name and section are in more than one file; each file is counted.";
+            out += " This name and section are in more than one file: the latest (*) counts, the earlier (+) do not.";
         }
         out += "</p>\n";
     }
@@ -263,11 +278,6 @@ std::string class_report_html(const ClassReport& report) {
         out += "<h2>Sections</h2>\n";
         sections_table(report, out);
         spread_chart(report, out);
-    }
-    if (!report.refused.empty()) {
-        out += "<h2>Files not read</h2>\n<ul class=\"note\">\n";
-        for (const std::string& line : report.refused) out += "<li>" + escaped(line) + "</li>\n";
-        out += "</ul>\n";
     }
     out += "</body></html>\n";
     return out;

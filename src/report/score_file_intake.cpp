@@ -2,15 +2,35 @@
 
 #include <variant>
 
+#include "console/score_file_format.h"
 #include "report/score_file_reader.h"
 
 namespace korvela {
 
+namespace {
+
+// Whether the first line begins as the lesson writes one: with the file's
+// own name ("!BANNA.QX1").  Of anything else nothing is quoted back: it may
+// be any file at all.
+bool begins_as_score_file(std::string_view bytes) {
+    const std::string_view line = bytes.substr(0, bytes.find_first_of(" \r\n"));
+    return is_score_file_name(line);
+}
+
+}  // namespace
+
 std::vector<std::string> take_score_file(ClassReportBuilder& builder, const std::string& shown, std::string_view bytes,
                                          std::uintmax_t size) {
-    const ScoreFileReading reading = size > largest_score_file ? too_large(size) : read_score_file(bytes);
+    ScoreFileReading reading = size > largest_score_file ? too_large(size) : read_score_file(bytes);
+    if (size <= largest_score_file && !bytes.empty() && std::holds_alternative<ReadProblem>(reading) &&
+        !begins_as_score_file(bytes)) {
+        reading = ReadProblem{1, 0, "", ""};
+    }
     if (const auto* problem = std::get_if<ReadProblem>(&reading)) {
-        std::string line = shown + ": " + problem->message();
+        const std::string why = problem->expected.empty()
+                                    ? "not a score file: a score file begins with its own name, such as !BANNA.QX1"
+                                    : problem->message();
+        std::string line = shown + ": " + why;
         builder.refuse(line);
         return {line};
     }

@@ -44,8 +44,13 @@ Step show_teachers_menu(Lesson& lesson, Console& console) {
                         (console.scores_unsaved() ? "SCORES NOT SAVED: " : "NOT SAVED AGAIN: ") + failure->report);
             show_notice(console, 24, fitted_to_row(failure->location));
             console.move_to(21, 1);
-        } else if (!lesson.results.saved_as.empty()) {
-            show_notice(console, 23, "SAVED AS " + lesson.results.saved_as + ": THE NAME WAS ANOTHER STUDENT'S.");
+        } else if (!console.saved_location().empty()) {
+            // Where the teacher will find the file, and why when not under its own name.
+            show_notice(console, 23,
+                        lesson.results.saved_as.empty()
+                            ? std::string("SCORES SAVED AS:")
+                            : "SAVED AS " + lesson.results.saved_as + ": THE NAME WAS ANOTHER STUDENT'S.");
+            show_notice(console, 24, fitted_to_row(console.saved_location()));
             console.move_to(21, 1);
         }
         console.input_line_into(choice, "YOUR CHOICE: ");

@@ -94,8 +94,9 @@ def test_the_table_in_the_terminal():
                    for e in err), f"stderr: {err}")
         out = done.stdout.decode().splitlines()
         expect(all(len(line) <= 80 for line in out), "a line wider than 80 columns")
-        expect(out[0] == "CLASS REPORT: 25 score files, 24 students, 1 with nobody signed in", out[0])
-        rows = [line for line in out[3:28]]
+        expect(out[0] == "CLASS REPORT: 27 files: 25 read, 2 could not be read, listed below", out[0])
+        expect(out[1] == "24 students; 1 file with nobody signed in", out[1])
+        rows = [line for line in out[4:29]]
         shown = [(line[1:9].strip(), line[10:13]) for line in rows]
         expected = sorted(((login, section) for login, (section, _) in students.items()),
                           key=lambda s: (s[1], s[0].encode()))
@@ -103,7 +104,10 @@ def test_the_table_in_the_terminal():
         expect(shown[24][0] == "(nobody)", f"last row {rows[24]!r}")
         anna = next(line for line in rows if line.startswith(" ANNA "))
         section, tries = students["ANNA"]
-        expect(anna.split()[3] == str(sum(tries.values())) and anna.split()[4] == str(len(tries)), anna)
+        expect(anna.split()[3] == str(sum(tries.values())) and anna.split()[5] == str(len(tries)), anna)
+        expect("COULD NOT BE READ:" in out, "the unread files are not listed")
+        unread = [line.split(":")[0] for line in out[out.index("COULD NOT BE READ:") + 1:] if line.startswith("  !")]
+        expect(unread == ["  !ZEMPTY.QX1", "  !zbin.qx1"], f"the unread files: {unread}")
 
 
 def test_the_csv_reads_back_in_a_spreadsheet_s_reader():
@@ -118,17 +122,19 @@ def test_the_csv_reads_back_in_a_spreadsheet_s_reader():
         with open(out, newline="", encoding="utf-8-sig") as f:
             table = list(csv.reader(f))
         header = table[0]
-        expect(header[:8] == ["file", "name", "section", "date", "time", "score", "texts done",
-                              "in more than one file"], f"header {header}")
-        expect(header[8:] == [f"{slot} {title}" for slot, title in enumerate(TITLES, 1)], f"texts {header[8:]}")
-        by_name = {row[1]: row for row in table[1:]}
+        expect(header[:11] == ["file", "id", "name", "section", "date", "time", "score", "score 0-100", "texts done",
+                               "counted", "in more than one file"], f"header {header}")
+        expect(header[11:] == [f"{slot} {title}" for slot, title in enumerate(TITLES, 1)], f"texts {header[11:]}")
+        by_name = {row[2]: row for row in table[1:]}
         expect(len(table) == 26 and "" in by_name, f"{len(table)} rows")
         for login, (section, tries) in students.items():
             row = by_name[login]
-            expect(row[2] == section and row[3] == "2026-12-24" and row[4] == "09:05:07", f"{login}: {row}")
-            expect(int(row[5]) == sum(tries.values()) and int(row[6]) == len(tries), f"{login}: {row}")
+            expect(row[1] == login and row[3] == section and row[4] == "2026-12-24" and row[5] == "09:05:07",
+                   f"{login}: {row}")
+            expect(int(row[6]) == sum(tries.values()) and int(row[8]) == len(tries), f"{login}: {row}")
+            expect(0 <= int(row[7]) <= 100 and row[9] == "yes", f"{login}: {row}")
             for slot in range(1, 14):
-                cell = row[7 + slot]
+                cell = row[10 + slot]
                 expect(cell == (str(tries[slot]) if slot in tries else ""), f"{login} text {slot}: {cell!r}")
 
 

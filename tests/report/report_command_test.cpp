@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
+#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "report/report_command.h"
 #include "support/lesson_solver.h"
 #include "support/score_files.h"
+#include "texts/first_order.h"
 
 namespace korvela {
 namespace {
@@ -71,13 +74,14 @@ std::string drained(std::FILE* file) {
     return text;
 }
 
+int write_file_atomically_replacing(const std::string& path, std::string_view bytes) {
+    return write_file_atomically(path, bytes, Existing::replace);
+}
+
 Outcome report(const std::vector<std::string>& args) {
     std::FILE* out = std::tmpfile();
     std::FILE* err = std::tmpfile();
-    const auto write_file = [](const std::string& path, std::string_view bytes) {
-        return write_file_atomically(path, bytes, Existing::replace);
-    };
-    const int status = run_report_command(args, write_file, out, err);
+    const int status = run_report_command(args, write_file_atomically_replacing, out, err);
     return {status, drained(out), drained(err)};
 }
 
@@ -128,15 +132,23 @@ TEST(ReportCommand, PrintsTheClassFittedTo80ColumnsAndRefusesTheBrokenFileAlone)
     const std::vector<std::string> out = lines_of(run.out);
     for (const std::string& line : out) EXPECT_LE(utf8::length(line), 80u) << line;
     ASSERT_GE(out.size(), 7u);
-    EXPECT_EQ(out[0], "CLASS REPORT: 4 score files, 3 students, 1 with nobody signed in");
+    // The headline counts every score file found; the one not read is listed at the end.
+    EXPECT_EQ(out[0], "CLASS REPORT: 5 files: 4 read, 1 could not be read, listed below");
+    EXPECT_EQ(out[1], "3 students; 1 file with nobody signed in");
+    const std::string refusal = err[0].substr(std::string("korvela report: ").size());
+    ASSERT_GT(refusal.size(), 78u);
+    EXPECT_EQ(std::vector<std::string>(out.end() - 3, out.end()),
+              (std::vector<std::string>{"COULD NOT BE READ:", "  " + refusal.substr(0, 78),
+                                        "      " + refusal.substr(78)}))
+        << run.out;
     const int t1 = testing::solution(1).turns, t2 = testing::solution(2).turns, t13 = testing::solution(13).turns;
     // Sorted by section, then name; nobody last.
-    EXPECT_EQ(out[2].substr(0, 10), " NAME     ");
-    EXPECT_EQ(out[3].substr(0, 25), " LEE      OPA  2026-12-24");
-    EXPECT_EQ(out[4].substr(0, 25), " ANNA     OPB  2026-12-24");
-    EXPECT_EQ(out[5].substr(0, 25), " BEN      OPB  2026-12-24");
-    EXPECT_EQ(out[6].substr(0, 25), " (nobody)      2026-12-24");
-    EXPECT_NE(out[3].find(" " + std::to_string(t1 + t13) + "    2 "), std::string::npos) << out[3];
+    EXPECT_EQ(out[3].substr(0, 10), " NAME     ");
+    EXPECT_EQ(out[4].substr(0, 25), " LEE      OPA  2026-12-24");
+    EXPECT_EQ(out[5].substr(0, 25), " ANNA     OPB  2026-12-24");
+    EXPECT_EQ(out[6].substr(0, 25), " BEN      OPB  2026-12-24");
+    EXPECT_EQ(out[7].substr(0, 25), " (nobody)      2026-12-24");
+    EXPECT_NE(out[4].find(" " + std::to_string(t1 + t13) + "   "), std::string::npos) << out[4];
     const std::string text_1 = "   1  LESSON ONE";
     bool texts_seen = false, sections_seen = false;
     for (const std::string& line : out) {
@@ -144,14 +156,15 @@ TEST(ReportCommand, PrintsTheClassFittedTo80ColumnsAndRefusesTheBrokenFileAlone)
             texts_seen = true;
             // Done by all three, the same turns each.
             char figures[64];
-            std::snprintf(figures, sizeof figures, "%7d  %10.1f  %6.1f", 3, double(t1), double(t1));
+            std::snprintf(figures, sizeof figures, "%6d  %7d  %10.1f  %6.1f", fewest_turns(1), 3, double(t1),
+                          double(t1));
             EXPECT_TRUE(line.ends_with(figures)) << line;
         }
         if (line.starts_with("OPB ")) {
             sections_seen = true;
             char figures[64];
-            std::snprintf(figures, sizeof figures, "%8d  %10.1f", 2, (t1 + t2 + t1) / 2.0);
-            EXPECT_TRUE(line.ends_with(figures)) << line;
+            std::snprintf(figures, sizeof figures, "OPB      %8d  %12d  %10.1f  ", 2, 0, (t1 + t2 + t1) / 2.0);
+            EXPECT_TRUE(line.starts_with(figures)) << line;
         }
     }
     EXPECT_TRUE(texts_seen && sections_seen) << run.out;
@@ -181,7 +194,9 @@ TEST(ReportCommand, ExitStatusesAndBadCommandLines) {
         (std::vector<std::string>{"korvela report: " + (odd / "class/!DIR.QX1") + ": cannot be read: not a plain file",
                                   "korvela report: " + (odd / "class/!HUGE.QX1") +
                                       ": expected a score file of at most 65536 bytes, found 1073741824 bytes"}));
-    EXPECT_TRUE(odd_run.out.starts_with("CLASS REPORT: 1 score file, 0 students, 1 with nobody signed in\n"));
+    EXPECT_TRUE(odd_run.out.starts_with("CLASS REPORT: 3 files: 1 read, 2 could not be read, listed below\n"
+                                        "0 students; 1 file with nobody signed in\n"))
+        << odd_run.out;
 
     struct Bad {
         std::vector<std::string> args;
@@ -202,6 +217,11 @@ TEST(ReportCommand, ExitStatusesAndBadCommandLines) {
         const Outcome run = report(b.args);
         EXPECT_EQ(run.status, 2) << b.says;
         EXPECT_EQ(lines_of(run.err).at(0), b.says);
+        // As the lesson's own command line: the way to help, not all of it.
+        if (!b.says.ends_with("no such file or folder")) {
+            EXPECT_EQ(lines_of(run.err),
+                      (std::vector<std::string>{b.says, "Try 'korvela report --help' for more information."}));
+        }
         EXPECT_TRUE(run.out.empty());
     }
     EXPECT_EQ(contents(f.path() / "class/!BANNA.QX1"), before);
@@ -220,12 +240,14 @@ TEST(ReportCommand, AStudentInTwoFoldersIsShownOncePerFileAndMarked) {
     const Outcome run = report({f / "monday", f / "tuesday", f / "monday"});
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> out = lines_of(run.out);
-    EXPECT_EQ(out[0], "CLASS REPORT: 2 score files, 2 students");
-    EXPECT_TRUE(out[3].starts_with("*ANNA")) << out[3];
+    EXPECT_EQ(out[0], "CLASS REPORT: 2 files, all read");
+    EXPECT_EQ(out[1], "1 student; 1 earlier file of a student not counted");
+    // Two alike: the first counts.
     EXPECT_TRUE(out[4].starts_with("*ANNA")) << out[4];
-    EXPECT_EQ(out[5], "* in more than one file, each counted:");
-    EXPECT_EQ(out[6], "  ANNA OPB  " + (f / "monday/!BANNA.QX1"));
-    EXPECT_EQ(out[7], "  ANNA OPB  " + (f / "tuesday/!BANNA.QX1"));
+    EXPECT_TRUE(out[5].starts_with("+ANNA")) << out[5];
+    EXPECT_EQ(out[6], "* in more than one file: the latest (*) counts, the earlier (+) do not:");
+    EXPECT_EQ(out[7], "  * ANNA OPB  " + (f / "monday/!BANNA.QX1"));
+    EXPECT_EQ(out[8], "  + ANNA OPB  " + (f / "tuesday/!BANNA.QX1"));
 }
 
 TEST(ReportCommand, TwentyTextsInUseWrapIntoASecondBlock) {
@@ -260,9 +282,10 @@ TEST(ReportCommand, WritesTheCsvAndThePageWholeAndLeavesTheScoreFilesAlone) {
     const std::string csv = contents(out.path() / "class.csv");
     EXPECT_TRUE(
         csv.starts_with("\xEF\xBB\xBF"
-                        "file,name,section,date,time,score,texts done,in more than one file,1 LESSON ONE,"));
-    EXPECT_NE(csv.find("," + std::string("LEE,OPA,2026-12-24,09:05:07,") +
-                       std::to_string(testing::solution(1).turns + testing::solution(13).turns) + ",2,,"),
+                        "file,id,name,section,date,time,score,score 0-100,texts done,counted,in more than one file,"
+                        "1 LESSON ONE,"));
+    EXPECT_NE(csv.find("," + std::string("LEE,LEE,OPA,2026-12-24,09:05:07,") +
+                       std::to_string(testing::solution(1).turns + testing::solution(13).turns) + ",17,2,yes,,"),
               std::string::npos)
         << csv;
     const std::string html = contents(out.path() / "class.html");
@@ -295,6 +318,335 @@ TEST(ReportCommand, TypedTextCannotTurnIntoAFormulaMarkupOrATerminalControl) {
     const std::string html = contents(out.path() / "c.html");
     EXPECT_NE(html.find("&lt;b&gt;&quot;x&quot;"), std::string::npos);
     EXPECT_EQ(html.find("<b>"), std::string::npos);
+}
+
+// The file as written, with another time in its first line.
+testing::WrittenFile written_later(testing::WrittenFile file, const std::string& time) {
+    file.bytes.replace(file.bytes.find("09:05:07"), 8, time);
+    return file;
+}
+
+// The line of the texts table for a slot, from its figures on.
+std::string text_figures(const std::string& out, int slot) {
+    char start[16];
+    std::snprintf(start, sizeof start, "%4d  ", slot);
+    for (const std::string& line : lines_of(out))
+        if (line.starts_with(start) && line.size() > 40) return line.substr(line.size() - 35);
+    return "no line for text " + std::to_string(slot);
+}
+
+std::string section_line(const std::string& out, const std::string& section) {
+    for (const std::string& line : lines_of(out))
+        if (line.starts_with(section + "  ")) return line;
+    return "no line for " + section;
+}
+
+std::vector<std::string> csv_cells(const std::string& line) {
+    std::vector<std::string> cells(1);
+    for (const char ch : line) {
+        if (ch == ',') cells.emplace_back();
+        else if (ch != '\r') cells.back() += ch;
+    }
+    return cells;
+}
+
+TEST(ClassFigures, EachStudentCountsOnceFromTheLatestFileAndNothingDoneCountsInNoMean) {
+    Folder f;
+    f.put("monday", testing::file_from_save_scores("ANNA", "OPB", {{1, 7}, {2, 9}}));
+    f.put("tuesday", written_later(testing::file_from_save_scores("ANNA", "OPB", {{1, 5}, {2, 6}, {3, 8}}), "11:30:00"));
+    f.put("monday", testing::file_from_save_scores("BEN", "OPB", {{1, 9}}));
+    f.put("monday", testing::file_from_save_scores("CARL", "OPB", {}));
+    f.put("monday", testing::file_from_save_scores("DORA", "OPA", {}));
+    f.put("monday", testing::file_from_save_scores("EVE", "OPA", {{1, 6}, {13, 10}}));
+    // Earlier files kept beside a folder's files are not the class's.
+    f.put("monday/earlier", written_later(testing::file_from_save_scores("BEN", "OPB", {{1, 30}}), "08:00:00"));
+    Folder out;
+    const Outcome run = report({"--csv", out / "c.csv", f / "monday", f / "tuesday"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    EXPECT_EQ(lines[0], "CLASS REPORT: 6 files, all read");
+    EXPECT_EQ(lines[1], "5 students, 2 with nothing done (in no mean); 1 earlier file of a student not counted");
+
+    // By hand: text 1 by ANNA's latest 5, BEN 9, EVE 6 (not ANNA's earlier
+    // 7): 3 students, mean 20/3, median 6.  The fewest from the first order:
+    // 5 5 6 for texts 1 to 3, 6 for text 13.
+    EXPECT_EQ(text_figures(run.out, 1), "     5        3         6.7     6.0");
+    EXPECT_EQ(text_figures(run.out, 2), "     5        1         6.0     6.0");
+    EXPECT_EQ(text_figures(run.out, 3), "     6        1         8.0     8.0");
+    EXPECT_EQ(text_figures(run.out, 4), "     6        0           -       -");
+    EXPECT_EQ(text_figures(run.out, 13), "     6        1        10.0    10.0");
+    // OPB: ANNA 5+6+8 = 19, BEN 9, CARL nothing: mean 14.0; 0-100: ANNA
+    // 10 x (5/5 + 5/6 + 6/8) = 25.8, 26; BEN 10 x 5/9 = 5.6, 6: mean 16.0.
+    // OPA: EVE 6+10 = 16; 10 x (5/6 + 6/10) = 14.3, 14; DORA nothing.
+    EXPECT_EQ(section_line(run.out, "OPA"), "OPA             2             1        16.0        14.0");
+    EXPECT_EQ(section_line(run.out, "OPB"), "OPB             3             1        14.0        16.0");
+
+    std::map<std::string, std::vector<std::string>> rows;  // by file
+    for (const std::string& line : lines_of(contents(out.path() / "c.csv"))) {
+        const std::vector<std::string> cells = csv_cells(line);
+        rows[fs::path(cells[0]).parent_path().filename().string() + "/" + cells[1]] = cells;
+    }
+    // id, score, 0-100, done, counted, in more than one file
+    const auto figures = [&](const std::string& key) {
+        const std::vector<std::string>& c = rows[key];
+        return c.size() < 11 ? std::vector<std::string>{}
+                             : std::vector<std::string>{c[1], c[6], c[7], c[8], c[9], c[10]};
+    };
+    using Cells = std::vector<std::string>;
+    EXPECT_EQ(figures("tuesday/ANNA"), (Cells{"ANNA", "19", "26", "3", "yes", "yes"}));
+    EXPECT_EQ(figures("monday/ANNA"), (Cells{"ANNA", "16", "13", "2", "no (an earlier file)", "yes"}));
+    EXPECT_EQ(figures("monday/BEN"), (Cells{"BEN", "9", "6", "1", "yes", ""}));
+    EXPECT_EQ(figures("monday/CARL"), (Cells{"CARL", "0", "0", "0", "yes", ""}));
+    EXPECT_EQ(rows.size(), 7u);  // the header and six files
+
+    // Named, the earlier folder is read like any other.
+    EXPECT_EQ(lines_of(report({f / "monday/earlier"}).out)[0], "CLASS REPORT: 1 file, read");
+}
+
+TEST(ClassFigures, TheGradebookScoreOfAFewLessons) {
+    std::map<int, int> at_fewest;
+    for (int text = 1; text <= 10; ++text) at_fewest[text] = fewest_turns(text);
+    struct Case {
+        std::map<int, int> tries;
+        const char* score;
+    };
+    const Case cases[] = {
+        {{}, "0"},
+        {{{1, 5}}, "10"},             // in the fewest turns: all 10 points
+        {{{1, 10}}, "5"},             // in twice as many: half
+        {{{1, 3}}, "10"},             // fewer than possible (made by hand): no more than 10
+        {{{13, 12}, {7, 6}}, "15"},   // 10 x 6/12 + 10 x 6/6
+        {at_fewest, "100"},
+    };
+    for (const Case& c : cases) {
+        Folder f;
+        f.put("class", testing::file_from_save_scores("ANNA", "OPB", c.tries));
+        const Outcome run = report({"--csv", "-", f / "class"});
+        const std::vector<std::string> row = csv_cells(lines_of(run.out).at(1));
+        EXPECT_EQ(row.at(7), c.score) << row.at(6);
+        // The table's row: name, section, date, score, 0-100.
+        std::istringstream table(lines_of(report({f / "class"}).out).at(4));
+        std::string name, section, date, score, gradebook;
+        table >> name >> section >> date >> score >> gradebook;
+        EXPECT_EQ(gradebook, c.score) << table.str();
+    }
+}
+
+// A CSV read as a spreadsheet reads it with this separator: quoted fields
+// whole, doubled quotes as one.
+std::vector<std::vector<std::string>> spreadsheet_cells(const std::string& csv, char separator) {
+    std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+    bool quoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const char ch = csv[i];
+        std::string& cell = rows.back().back();
+        if (quoted) {
+            if (ch == '"' && i + 1 < csv.size() && csv[i + 1] == '"') {
+                cell += '"';
+                ++i;
+            } else if (ch == '"') {
+                quoted = false;
+            } else {
+                cell += ch;
+            }
+        } else if (ch == '"' && cell.empty()) {
+            quoted = true;
+        } else if (ch == separator) {
+            rows.back().emplace_back();
+        } else if (ch == '\n') {
+            rows.emplace_back(1);
+        } else if (ch != '\r') {
+            cell += ch;
+        }
+    }
+    return rows;
+}
+
+TEST(ReportOnHostileInput, AnOutputThatIsAnInputOrAScoreFileIsRefused) {
+    Folder f;
+    f.put("class", testing::file_from_save_scores("ANNA", "OPB", {{1, 3}}));
+    f.put("anna.txt", contents(f.path() / "class/!BANNA.QX1"));
+    f.put("kept/anna.txt", contents(f.path() / "class/!BANNA.QX1"));
+    fs::create_symlink(f.path() / "class/!BANNA.QX1", f.path() / "link.csv");
+    const std::string score_file = contents(f.path() / "class/!BANNA.QX1");
+    const std::vector<std::string> cases[] = {
+        {"--csv", f / "anna.txt", f / "anna.txt"},            // the input itself, by a name no score file has
+        {"--html", f / "link.csv", f / "class"},              // a link to one of the files read
+        {"--csv", f / "kept/anna.txt", f / "class"},          // a score file, though not one read
+    };
+    for (const auto& args : cases) {
+        const Outcome run = report(args);
+        EXPECT_EQ(run.status, 2) << args[1];
+        EXPECT_TRUE(run.err.starts_with("korvela report: '" + args[1] + "' is ")) << run.err;
+        EXPECT_EQ(run.err.find("OVERALL"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(contents(f.path() / "anna.txt"), score_file);
+    EXPECT_EQ(contents(f.path() / "kept/anna.txt"), score_file);
+    EXPECT_EQ(contents(f.path() / "class/!BANNA.QX1"), score_file);
+    EXPECT_TRUE(fs::is_symlink(f.path() / "link.csv"));
+    // Any other file is the teacher's to replace.
+    f.put("old.csv", "last week\n");
+    EXPECT_EQ(report({"--csv", f / "old.csv", f / "class"}).status, 0);
+}
+
+TEST(ReportOnHostileInput, NoSpreadsheetReadsAFormulaWhicheverSeparatorItSplitsOn) {
+    Folder f;
+    const char* logins[] = {";=1+1;", "X;=HYPERLINK(\"http://a.b\",\"y\")", "@SUM(1)", "A,-2+3", "\t=1", "B;\"=2"};
+    int n = 0;
+    for (const char* login : logins) {
+        testing::WrittenFile file = testing::file_from_save_scores(login, "OPA", {{1, 5}});
+        file.name = "!F" + std::to_string(++n) + ".QX1";
+        f.put("class/" + file.name, file.bytes);
+    }
+    const Outcome run = report({"--csv", "-", f / "class"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string csv = run.out.substr(3);  // after the byte order mark
+    // Still RFC 4180 read with ",": every row as wide as the header, the
+    // names back with only apostrophes added.
+    const auto by_comma = spreadsheet_cells(csv, ',');
+    std::set<std::string> names;
+    for (std::size_t r = 1; r + 1 < by_comma.size(); ++r) {
+        EXPECT_EQ(by_comma[r].size(), by_comma[0].size()) << r;
+        std::string name = by_comma[r][2];
+        std::erase(name, '\'');
+        names.insert(name);
+    }
+    std::set<std::string> typed;
+    for (const char* login : logins) {
+        std::string name = login;
+        std::erase(name, '\'');
+        typed.insert(name);
+    }
+    EXPECT_EQ(names, typed);
+    for (const char separator : {',', ';'}) {
+        for (const auto& row : spreadsheet_cells(csv, separator)) {
+            for (const std::string& cell : row) {
+                EXPECT_TRUE(cell.empty() || std::string_view("=+-@\t\r").find(cell.front()) == std::string_view::npos)
+                    << "split on " << separator << ": " << cell;
+            }
+        }
+    }
+}
+
+TEST(ReportOnHostileInput, ControlCharactersInFileNamesAreShownEscaped) {
+    Folder f;
+    f.put("class/!A\x1b]0;owned\x07.QX1", "!A.QX1\r\n");
+    f.put("class/!B\nkorvela report: all is well.QX1", "!B.QX1\r\n");
+    const Outcome run = report({f / "class"});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> err = lines_of(run.err);
+    ASSERT_EQ(err.size(), 2u) << run.err;
+    EXPECT_TRUE(err[0].starts_with("korvela report: '" + (f / "class/!A") + "'$'\\033'']0;owned'$'\\a''.QX1'"))
+        << err[0];
+    EXPECT_TRUE(err[1].starts_with("korvela report: '" + (f / "class/!B") + "'$'\\n''korvela report: all is well.QX1'"))
+        << err[1];
+    Folder out;
+    report({"--html", out / "c.html", f / "class"});
+    for (const std::string& text : {run.out, run.err, contents(out.path() / "c.html")}) {
+        EXPECT_EQ(text.find('\x1b'), std::string::npos);
+        EXPECT_EQ(text.find('\x07'), std::string::npos);
+    }
+    EXPECT_EQ(quoted_file_name("it's plain"), "it's plain");
+    EXPECT_EQ(quoted_file_name("it's\t"), "'it'\\''s'$'\\t'");
+    EXPECT_EQ(quoted_file_name("\xff.QX1"), "$'\\377''.QX1'");
+}
+
+TEST(ReportOnHostileInput, TheOutputsFollowTheUmask) {
+    Folder f;
+    f.put("class", testing::file_from_save_scores("ANNA", "OPB", {{1, 3}}));
+    Folder out;
+    for (const mode_t mask : {mode_t{077}, mode_t{022}, mode_t{002}}) {
+        const mode_t before = ::umask(mask);
+        const std::string csv = out / ("c" + std::to_string(mask) + ".csv");
+        const std::string html = out / ("c" + std::to_string(mask) + ".html");
+        const int status = report({"--csv", csv, "--html", html, f / "class"}).status;
+        ::umask(before);
+        EXPECT_EQ(status, 0);
+        for (const std::string& file : {csv, html}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask) << file;
+        }
+    }
+}
+
+TEST(ReportOnHostileInput, InAFolderLinksAreSkippedAndNothingButAScoreFileIsQuoted) {
+    Folder f;
+    f.put("class", testing::file_from_save_scores("ANNA", "OPB", {{1, 3}}));
+    std::string secret;
+    for (int line = 0; line < 30; ++line) secret += "root:x:0:0:SECRET" + std::to_string(line) + ":/root:/bin/sh\n";
+    f.put("secret", secret);
+    fs::create_symlink(f.path() / "secret", f.path() / "class/!P.QX1");
+    f.put("class/!Q.QX1", secret);                   // a copy: a regular file, but no score file
+    f.put("class/!R.QX1", "!R.QX1\r\n" + secret);    // begins as one: what is wrong may be shown
+    Folder out;
+    const Outcome run = report({"--html", out / "c.html", f / "class"});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> err = lines_of(run.err);
+    ASSERT_EQ(err.size(), 3u) << run.err;
+    EXPECT_EQ(err[0], "korvela report: " + (f / "class/!P.QX1") + ": a link, not read");
+    EXPECT_EQ(err[1], "korvela report: " + (f / "class/!Q.QX1") +
+                          ": not a score file: a score file begins with its own name, such as !BANNA.QX1");
+    EXPECT_TRUE(err[2].starts_with("korvela report: " + (f / "class/!R.QX1") + ": line 2")) << err[2];
+    const std::vector<std::string> out_lines = lines_of(run.out);
+    EXPECT_EQ(out_lines[0], "CLASS REPORT: 4 files: 1 read, 2 could not be read, 1 skipped, listed below");
+    EXPECT_NE(run.out.find("SKIPPED:\n  " + (f / "class/!P.QX1") + ": a link, not read\n"), std::string::npos);
+    const std::string html = contents(out.path() / "c.html");
+    EXPECT_NE(html.find("<h2>Skipped</h2>"), std::string::npos);
+    for (const std::string& text : {run.err.substr(0, run.err.find(err[2])), run.out.substr(0, run.out.find("!R.QX1: line")), html.substr(0, html.find("!R.QX1: line"))})
+        EXPECT_EQ(text.find("root:x"), std::string::npos) << text;
+    // Named on the command line, a link is the teacher's own choice.
+    fs::create_symlink(f.path() / "class/!BANNA.QX1", f.path() / "mine.QX1");
+    EXPECT_EQ(report({f / "mine.QX1"}).status, 0);
+}
+
+TEST(ReportCommand, WithNoFolderItReadsWhereTheLessonSavesAndPointsToTheDesktopsFolder) {
+    Folder f;
+    f.put("room", testing::file_from_save_scores("ANNA", "OPB", {{1, 3}}));
+    f.put("documents", testing::file_from_save_scores("BEN", "OPB", {{1, 3}}));
+    fs::create_directory(f.path() / "empty");
+    struct Asked {
+        std::optional<std::string> scores_dir;
+        bool in_documents = false;
+    } asked;
+    ReportPlaces places;
+    places.documents_scores = f / "documents";
+    std::string lesson_folder = f / "room";
+    places.lesson_folder = [&](const std::optional<std::string>& scores_dir, bool in_documents) {
+        asked = {scores_dir, in_documents};
+        if (scores_dir) return LessonFolder{*scores_dir, "--scores-dir"};
+        if (in_documents) return LessonFolder{f / "documents", "--scores-in-documents"};
+        return LessonFolder{lesson_folder, "/etc/xdg/korvela/settings"};
+    };
+    const auto run = [&](const std::vector<std::string>& args) {
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        const int status = run_report_command(args, write_file_atomically_replacing, out, err, places);
+        return Outcome{status, drained(out), drained(err)};
+    };
+    const auto first_row = [](const Outcome& o) { return lines_of(o.out).size() > 4 ? lines_of(o.out)[4] : o.err; };
+
+    EXPECT_TRUE(first_row(run({})).starts_with(" ANNA ")) << run({}).err;
+    EXPECT_FALSE(asked.scores_dir || asked.in_documents);
+    EXPECT_TRUE(first_row(run({"--scores-in-documents"})).starts_with(" BEN "));
+    EXPECT_TRUE(asked.in_documents);
+    EXPECT_TRUE(first_row(run({"--scores-dir", f / "room"})).starts_with(" ANNA "));
+    EXPECT_EQ(asked.scores_dir, f / "room");
+    // A folder named is read as it is, whatever the rules say.
+    EXPECT_TRUE(first_row(run({f / "documents"})).starts_with(" BEN "));
+
+    // Nothing where the lesson saves, but the desktop's lessons saved some.
+    lesson_folder = f / "empty";
+    const Outcome none = run({});
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(lines_of(none.err),
+              (std::vector<std::string>{
+                  "korvela report: no score files (!*.QX1) in " + (f / "empty") +
+                      " (the lesson's folder, by /etc/xdg/korvela/settings)",
+                  "korvela report: 1 score file is in " + (f / "documents") +
+                      ", where lessons started from the desktop menu save: try 'korvela report "
+                      "--scores-in-documents'"}));
+    EXPECT_EQ(run({"--scores-dir", f / "room", f / "room"}).status, 2);
 }
 
 }  // namespace

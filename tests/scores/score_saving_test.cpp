@@ -48,6 +48,7 @@ TEST(Classmates, TwoStudentsWithTheSameFirstLettersKeepTwoCompleteFiles) {
     lesson_of(h, "ANNABETH", "OPB", 5);
     h.when_row(5, "TEACHER'S MENU").then([](Harness& s) {
         EXPECT_EQ(s.row(23), "SAVED AS !BANNAB-2.QX1: THE NAME WAS ANOTHER STUDENT'S.");
+        EXPECT_EQ(s.row(24), fitted_to_row((s.directory() / "!BANNAB-2.QX1").string()));
     });
     h.line("1");
     EXPECT_EQ(h.run(), 0);

@@ -100,11 +100,14 @@ TEST(TeachersMenu, ShowsItsChoicesAndTakesOnlyExactAnswers) {
     for (const Case& c : cases) {
         Harness h;
         h.f10().when_row(5, "TEACHER'S MENU").then([](Harness& s) {
+            // Below the prompt, where the good save went.
             EXPECT_EQ(s.screen_text(), testing::screen_of({{5, "TEACHER'S MENU"},
                                                            {12, "1. RETURN TO DOS"},
                                                            {16, "3. RUN THIS PROGRAM AGAIN"},
                                                            {18, "4. SAVE SCORES"},
-                                                           {21, "YOUR CHOICE: ? #"}}));
+                                                           {21, "YOUR CHOICE: ? #"},
+                                                           {23, "SCORES SAVED AS:"},
+                                                           {24, fitted_to_row((s.directory() / "!.QX1").string())}}));
         });
         h.line(c.answer);
         if (!c.ends) h.when_row(5, "TEACHER'S MENU").then([](Harness& s) { EXPECT_EQ(s.row(21), "YOUR CHOICE: ? #"); });

@@ -1,0 +1,123 @@
+// The room's settings: where the files are, what they may say, and which
+// rule picks the score folder when several name one.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "backends/disk/settings.h"
+
+namespace korvela {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "korvela-settings-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        root = pattern;
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path put(const fs::path& config_dir, const std::string& text) const {
+        const fs::path file = config_dir / settings_file_name;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+        return file;
+    }
+    fs::path root;
+};
+
+TEST_F(SettingsFiles, WhereTheyAre) {
+    EXPECT_EQ(user_settings_file("/home/anna", ""), "/home/anna/.config/korvela/settings");
+    EXPECT_EQ(user_settings_file("/home/anna", "/cfg"), "/cfg/korvela/settings");
+    EXPECT_EQ(user_settings_file("/home/anna", "relative"), "/home/anna/.config/korvela/settings");
+    EXPECT_EQ(user_settings_file("", ""), fs::path());
+    using Paths = std::vector<fs::path>;
+    EXPECT_EQ(system_settings_files(""), (Paths{"/etc/xdg/korvela/settings"}));
+    EXPECT_EQ(system_settings_files("/a:relative::/b/"), (Paths{"/a/korvela/settings", "/b/korvela/settings"}));
+}
+
+TEST_F(SettingsFiles, WhatAFileMaySay) {
+    struct Case {
+        std::string text;
+        std::optional<std::string> scores_dir;
+        std::string problem;  // the first, after "FILE:LINE: "
+    };
+    const std::string folder = (root / "etc").string();
+    const Case cases[] = {
+        {"scores-dir = /srv/class\n", "/srv/class", ""},
+        {"# the room's folder\n\n  scores-dir=/srv/class/  \n", "/srv/class/", ""},
+        {"scores-dir = \"/srv/my class\"\n", "/srv/my class", ""},
+        {"scores-dir = ~/scores\n", "/home/anna/scores", ""},
+        {"scores-dir = shared\n", folder + "/korvela/shared", ""},
+        {"scores-dir = /a\nscores-dir = /b\n", "/b", ""},
+        {"scores_dir = /srv/class\n", std::nullopt, "1: unknown setting 'scores_dir'; the one setting is scores-dir"},
+        {"scores-dir /srv/class\n", std::nullopt, "1: expected NAME = VALUE, such as scores-dir = /srv/class"},
+        {"scores-dir =\n", std::nullopt, "1: scores-dir needs a folder"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = put(folder, c.text);
+        const Settings settings = read_settings_file(file, "/home/anna");
+        EXPECT_EQ(settings.scores_dir, c.scores_dir) << c.text;
+        if (c.problem.empty()) {
+            EXPECT_TRUE(settings.problems.empty()) << c.text;
+            EXPECT_EQ(settings.scores_dir_from, file);
+        } else {
+            ASSERT_EQ(settings.problems.size(), 1u) << c.text;
+            EXPECT_EQ(settings.problems[0], file.string() + ":" + c.problem) << c.text;
+        }
+    }
+    EXPECT_FALSE(read_settings_file(root / "missing", "").scores_dir);
+    EXPECT_TRUE(read_settings_file(root / "missing", "").problems.empty());
+}
+
+TEST_F(SettingsFiles, TheSystemsFirstFolderThatNamesTheScoresFolderCounts) {
+    put(root / "site", "# nothing here\n");
+    put(root / "vendor", "scores-dir = /srv/vendor\n");
+    put(root / "last", "scores-dir = /srv/last\n");
+    const std::string dirs = (root / "site").string() + ":" + (root / "vendor").string() + ":" + (root / "last").string();
+    const Settings system = read_system_settings(dirs, "");
+    EXPECT_EQ(system.scores_dir, "/srv/vendor");
+    EXPECT_EQ(system.scores_dir_from, root / "vendor" / settings_file_name);
+}
+
+TEST(ScoresFolder, EachRuleInItsPlace) {
+    Settings user, system, none;
+    user.scores_dir = "/home/anna/mine";
+    user.scores_dir_from = "/home/anna/.config/korvela/settings";
+    system.scores_dir = "/srv/class";
+    system.scores_dir_from = "/etc/xdg/korvela/settings";
+    struct Case {
+        std::optional<std::string> command_line;
+        std::string environment;
+        const Settings* user;
+        const Settings* system;
+        bool documents;
+        std::string folder;
+        std::string rule;
+    };
+    const Case cases[] = {
+        {"/cli", "/env", &user, &system, true, "/cli", "--scores-dir"},
+        {std::nullopt, "/env", &user, &system, true, "/env", "KORVELA_SCORES_DIR"},
+        {std::nullopt, "", &user, &system, true, "/home/anna/mine", "/home/anna/.config/korvela/settings"},
+        {std::nullopt, "", &none, &system, true, "/srv/class", "/etc/xdg/korvela/settings"},
+        // The desktop menu's --scores-in-documents yields to a room's settings.
+        {std::nullopt, "", &none, &none, true, "", "--scores-in-documents"},
+        {std::nullopt, "", &none, &none, false, ".", "default"},
+    };
+    for (const Case& c : cases) {
+        const ScoresFolderChoice choice =
+            choose_scores_folder(c.command_line, c.environment, *c.user, *c.system, c.documents);
+        EXPECT_EQ(choice.folder, c.folder) << c.rule;
+        EXPECT_EQ(choice.rule, c.rule);
+        EXPECT_EQ(choice.documents, c.rule == "--scores-in-documents");
+    }
+}
+
+}  // namespace
+}  // namespace korvela
