@@ -111,13 +111,13 @@ int main(int argc, char** argv) {
     }
 
     // The texts are read once, before the screen is touched; a restart
-    // loads them again from the library.
+    // loads them again from the kept texts.
     korvela::Lesson lesson;
     if (options.texts_file) {
         korvela::TextsReading reading = korvela::read_texts_file(*options.texts_file);
         for (const std::string& problem : reading.problems) std::fprintf(stderr, "%s\n", problem.c_str());
         if (!reading.problems.empty()) return 2;
-        lesson.library.own_texts = std::move(reading.texts);
+        lesson.kept.own_texts = std::move(reading.texts);
     }
 
     std::unique_ptr<korvela::Backend> backend;

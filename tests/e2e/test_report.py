@@ -90,8 +90,9 @@ def test_the_table_in_the_terminal():
                    "(the CRs were lost in a copy)" for e in err), f"stderr: {err}")
         expect(any(e == "korvela report: !ZEMPTY.QX1: line 1: expected line 1 of a score file, found an empty file"
                    for e in err), f"stderr: {err}")
-        expect(any(e.startswith("korvela report: !zbin.qx1: line 1, column 1: expected text, found the byte 0x00")
-                   for e in err), f"stderr: {err}")
+        # Bytes that do not begin as a score file are none of the teacher's business.
+        expect(any(e == "korvela report: !zbin.qx1: not a score file: a score file begins with its own name, "
+                   "such as !BANNA.QX1" for e in err), f"stderr: {err}")
         out = done.stdout.decode().splitlines()
         expect(all(len(line) <= 80 for line in out), "a line wider than 80 columns")
         expect(out[0] == "CLASS REPORT: 27 files: 25 read, 2 could not be read, listed below", out[0])
