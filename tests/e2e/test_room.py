@@ -52,7 +52,9 @@ def make_users():
 
 def remove_users():
     for name in USERS.values():
-        subprocess.run(["userdel", name], capture_output=True)
+        done = subprocess.run(["userdel", name], capture_output=True, text=True)
+        if done.returncode not in (0, 6):  # 6: there was no such user
+            print(f"cannot remove the test's user {name}: {done.stderr.strip()}", flush=True)
     subprocess.run(["groupdel", TEACHERS], capture_output=True)
 
 
@@ -66,7 +68,7 @@ def lesson_as(who, login, section, room, config_dirs):
     ended = os.path.join(own, "ended")
     inner = (f"umask 027; env -u KORVELA_SCORES_DIR -u XDG_CONFIG_HOME HOME={shlex.quote(own)} "
              f"XDG_CONFIG_DIRS={shlex.quote(config_dirs)} {shlex.quote(KORVELA)} --terminal; "
-             f"echo $? > {shlex.quote(ended)}; exec sleep 600")
+             f"echo $? > {shlex.quote(ended)}")
     terminal = Terminal(80, 25, "runuser -u %s -- sh -c %s" % (user, shlex.quote(inner)), own)
     try:
         terminal.wait("the title screen", lambda: any("PRESS S TO START" in line for line in terminal.lines()))
