@@ -17,7 +17,7 @@ struct FileCloser {
 
 TextsReading whole_file_problem(const std::string& path, const std::string& what) {
     TextsReading reading;
-    reading.problems.push_back(path + ":0: " + what);
+    reading.problems.push_back(path + ": " + what);
     return reading;
 }
 

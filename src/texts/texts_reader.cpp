@@ -33,6 +33,52 @@ std::string hex_code(char32_t ch) {
 
 bool shown(char32_t ch) { return ch >= 32 && ch <= 126; }
 
+// Characters nobody sees: control characters, marks of direction or width,
+// a byte order mark, an accent on its own.  Named by their code, never
+// written out, so a message cannot do anything to the teacher's terminal.
+bool invisible(char32_t ch) {
+    return ch < 0x20 || (ch >= 0x7f && ch < 0xa0) || (ch >= 0x300 && ch < 0x370) || (ch >= 0x200b && ch <= 0x200f) ||
+           (ch >= 0x2028 && ch <= 0x202e) || (ch >= 0x2060 && ch <= 0x206f) || ch == 0xfeff || ch == 0xad;
+}
+
+// The plain letters of the accented ones of Western European languages,
+// from U+00C0; "" for those with none.
+constexpr std::string_view plain_letters[] = {
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",   // C0..CF
+    "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "TH", "ss",  // D0..DF
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",   // E0..EF
+    "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",  // F0..FF
+};
+
+// What the teacher reads about a character the board cannot show, in
+// `column`, and what to type in its place.
+std::string unshown_character(char32_t ch, long column) {
+    const std::string at = " in column " + std::to_string(column);
+    if (ch == U'\t') return "a tab" + at + ": the board has no tabs; type blanks instead";
+    if (invisible(ch)) return "an invisible character (" + hex_code(ch) + ")" + at + ": delete it";
+    const std::string seen = utf8::encode(ch) + at;
+    switch (ch) {
+        case U'\u2018': case U'\u2019': case U'\u201A': case U'\u201B': case U'\u2032':
+            return seen + " is a curly quote: type ' instead";
+        case U'\u201C': case U'\u201D': case U'\u201E': case U'\u201F': case U'\u2033': case U'\u00AB':
+        case U'\u00BB':
+            return seen + " is a curly quote: type \" instead";
+        case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014': case U'\u2015':
+        case U'\u2212':
+            return seen + " is a long dash: type - instead";
+        case U'\u2026': return seen + " is three dots in one: type ... instead";
+        case U'\u00A0': case U'\u2007': case U'\u202F':
+            return "a no-break space" + at + ": type a plain blank instead";
+        default: break;
+    }
+    if (ch >= 0xc0 && ch <= 0xff && !plain_letters[ch - 0xc0].empty())
+        return seen + " is an accented letter, which the board cannot show: type " +
+               std::string(plain_letters[ch - 0xc0]) + " instead";
+    if (ch >= 0x100 && ch <= 0x24f)
+        return seen + " is an accented letter, which the board cannot show: type it without the accent";
+    return seen + " cannot be shown: the board shows only the letters, digits and signs of an English keyboard";
+}
+
 class Reader {
 public:
     explicit Reader(std::string_view file_name) : file_name_(file_name) {}
@@ -40,6 +86,10 @@ public:
     TextsReading read(std::string_view bytes) {
         constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
         if (bytes.starts_with(byte_order_mark)) bytes.remove_prefix(byte_order_mark.size());
+        if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
+            report(0, "saved as UTF-16: save it as UTF-8 (in the editor's Save As, choose the encoding UTF-8)");
+            return result();
+        }
 
         long number = 0;
         while (!bytes.empty()) {
@@ -50,7 +100,7 @@ public:
             take_line(number, line);
         }
         end_text();
-        if (text_count_ == 0) report(0, "holds no text: a text is a title and then its ten lines");
+        if (text_count_ == 0) report(0, "holds no text: a text is a title and then its ten lines, in their order");
         return result();
     }
 
@@ -73,12 +123,12 @@ private:
                 report(number, "an eighth text: slots 14 to 20 hold seven texts at most");
             }
             if (length && *length > own_title_width) {
-                report(number, "title is " + std::to_string(*length) + " characters long; at most " +
-                                   std::to_string(own_title_width) + " fit in the menu");
+                report(number, "the title is " + std::to_string(*length) + " characters long; at most " +
+                                   std::to_string(own_title_width) + " fit in the menu: shorten it");
             }
         } else if (length && *length > own_line_width) {
-            report(number, "line is " + std::to_string(*length) + " characters long; at most " +
-                               std::to_string(own_line_width) + " fit on the board");
+            report(number, "the line is " + std::to_string(*length) + " characters long; at most " +
+                               std::to_string(own_line_width) + " fit on the board: shorten it");
         }
         current_.push_back(file_line);
     }
@@ -93,23 +143,27 @@ private:
             ++column;
             const std::optional<char32_t> ch = utf8::next_strict(line, pos);
             if (!ch) {
-                char byte[8];
-                std::snprintf(byte, sizeof byte, "0x%02X",
-                              static_cast<unsigned>(static_cast<unsigned char>(line[pos])));
-                report(number, std::string("not UTF-8 (byte ") + byte + " in column " + std::to_string(column) +
-                                   "); save the file as UTF-8");
+                const auto byte = static_cast<unsigned>(static_cast<unsigned char>(line[pos]));
+                char code[8];
+                std::snprintf(code, sizeof code, "0x%02X", byte);
+                // In the encodings editors use besides UTF-8 such a byte is
+                // most often an accented letter.
+                const std::string guess =
+                    byte >= 0xc0 ? ", perhaps " + utf8::encode(static_cast<char32_t>(byte)) + " in another encoding" : "";
+                report(number, "column " + std::to_string(column) + " holds a byte (" + code + guess +
+                                   ") that is not UTF-8: save the file as UTF-8 (in the editor's Save As, choose "
+                                   "the encoding UTF-8)");
                 return std::nullopt;
             }
             if (shown(*ch)) continue;
-            if (unshown++ == 0) {
-                first_unshown = (*ch == U'\t' ? std::string("a tab") : "character " + hex_code(*ch)) + " in column " +
-                                std::to_string(column);
-            }
+            if (unshown++ == 0) first_unshown = unshown_character(*ch, column);
         }
         if (unshown > 0) {
             std::string what = first_unshown;
-            if (unshown > 1) what += " and " + std::to_string(unshown - 1) + " more";
-            report(number, what + " cannot be shown: only printable ASCII can");
+            if (unshown > 1)
+                what += " (and " + std::to_string(unshown - 1) + " more " +
+                        (unshown == 2 ? "character" : "characters") + " in this line that the board cannot show)";
+            report(number, what);
         }
         return column;
     }
@@ -161,7 +215,9 @@ private:
         std::stable_sort(problems_.begin(), problems_.end(),
                          [](const Problem& a, const Problem& b) { return a.line < b.line; });
         for (const Problem& problem : problems_) {
-            reading.problems.push_back(std::string(file_name_) + ":" + std::to_string(problem.line) + ": " +
+            // Line 0 is the whole file: its name alone.
+            reading.problems.push_back(std::string(file_name_) +
+                                       (problem.line > 0 ? ":" + std::to_string(problem.line) : "") + ": " +
                                        problem.what);
         }
         return reading;

@@ -102,11 +102,12 @@ def test_a_faulty_texts_file_is_reported_before_anything_starts():
         done = run("--texts", path)
         expect(done.returncode == 2, f"ended with {done.returncode}")
         expect(done.stdout == "", f"said {done.stdout!r} on standard output")
-        expect(done.stderr == f"{path}:1: character U+00C9 in column 4 cannot be shown: only printable ASCII can\n"
+        expect(done.stderr == f"{path}:1: \u00c9 in column 4 is an accented letter, which the board cannot show: "
+               "type E instead\n"
                f"{path}:1: the text has 9 lines after its title; it needs exactly 10\n", f"said {done.stderr!r}")
         missing = os.path.join(directory, "none.txt")
         done = run("--texts", missing)
-        expect(done.returncode == 2 and done.stderr == f"{missing}:0: cannot be read: No such file or directory\n",
+        expect(done.returncode == 2 and done.stderr == f"{missing}: cannot be read: No such file or directory\n",
                f"a missing file gave {done!r}")
         done = run("--texts")
         expect(done.returncode == 2 and done.stderr == "korvela: option '--texts' needs a FILE\n"

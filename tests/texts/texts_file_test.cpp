@@ -46,18 +46,18 @@ TEST_F(TextsFile, ReadsAGoodFile) {
 TEST_F(TextsFile, WhatCannotBeReadIsLine0) {
     const std::string missing = (directory_ / "missing.txt").string();
     EXPECT_EQ(read_texts_file(missing).problems,
-              std::vector<std::string>{missing + ":0: cannot be read: No such file or directory"});
+              std::vector<std::string>{missing + ": cannot be read: No such file or directory"});
     EXPECT_EQ(read_texts_file(directory_.string()).problems,
-              std::vector<std::string>{directory_.string() + ":0: cannot be read: Is a directory"});
+              std::vector<std::string>{directory_.string() + ": cannot be read: Is a directory"});
 
     // Just at the limit the file is read (and holds nothing but a comment);
     // a byte more and it is not.
     const std::string at_limit = write("at.txt", "#" + std::string(texts_file_limit - 2, 'x') + "\n");
     EXPECT_EQ(read_texts_file(at_limit).problems,
-              std::vector<std::string>{at_limit + ":0: holds no text: a text is a title and then its ten lines"});
+              std::vector<std::string>{at_limit + ": holds no text: a text is a title and then its ten lines, in their order"});
     const std::string too_large = write("large.txt", "#" + std::string(texts_file_limit - 1, 'x') + "\n");
     EXPECT_EQ(read_texts_file(too_large).problems,
-              std::vector<std::string>{too_large + ":0: larger than 1024 KB: not a texts file of seven short texts"});
+              std::vector<std::string>{too_large + ": larger than 1024 KB: not a texts file of seven short texts"});
 }
 
 }  // namespace

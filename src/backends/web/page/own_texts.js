@@ -77,7 +77,7 @@ var korvelaOwnTexts = (function () {
       list(titles, check(_korvela_texts_titles).map(function (title, i) { return (14 + i) + '  ' + title; }));
       restart(file.name + ' is kept in this browser; the lesson starts again with its texts (if it does not now, from its next start):');
     }, function () {
-      showProblems([file.name + ':0: cannot be read: the browser gave none of its bytes']);
+      showProblems([file.name + ': cannot be read: the browser gave none of its bytes']);
       state.textContent = file.name + ' was not loaded and is not kept; the lesson goes on as it was:';
     });
   });
