@@ -48,9 +48,15 @@ std::optional<ReadProblem> check_text(std::string_view line, int line_number) {
         const std::size_t start = pos;
         utf8::next(line, pos);
         const auto byte = static_cast<unsigned char>(line[start]);
-        if (byte >= 0x80 && pos - start == 1) return ReadProblem{line_number, column, "UTF-8 text", byte_name(byte)};
+        if (byte >= 0x80 && pos - start == 1) {
+            return ReadProblem{line_number, column, "UTF-8 text", byte_name(byte),
+                               byte_name(byte) + " is not UTF-8, which the lesson always writes: the file was changed "
+                                                 "after the lesson saved it (perhaps in an editor)"};
+        }
         if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
-            return ReadProblem{line_number, column, "text", byte_name(byte)};
+            return ReadProblem{line_number, column, "text", byte_name(byte),
+                               byte_name(byte) + " is a control character, which no score file holds: the file is "
+                                                 "damaged, or no score file"};
         }
     }
     return std::nullopt;
@@ -63,7 +69,11 @@ struct Lines {
 
 std::variant<Lines, ReadProblem> split_lines(std::string_view bytes) {
     if (bytes.size() > largest_score_file) return too_large(bytes.size());
-    if (bytes.empty()) return ReadProblem{1, 0, "line 1 of a score file", "an empty file"};
+    if (bytes.empty()) {
+        return ReadProblem{1, 0, "line 1 of a score file", "an empty file",
+                           "the file is empty: its save was cut short (a full disk, a machine switched off) or it "
+                           "was made by hand"};
+    }
     Lines result;
     std::optional<bool> with_cr;
     for (std::size_t pos = 0; pos < bytes.size();) {
@@ -74,7 +84,9 @@ std::variant<Lines, ReadProblem> split_lines(std::string_view bytes) {
                                "more: " + shown(bytes.substr(pos, end == std::string_view::npos ? end : end - pos))};
         }
         if (end == std::string_view::npos) {
-            return ReadProblem{number, 0, "a line end", "the end of the file after " + shown(bytes.substr(pos))};
+            return ReadProblem{number, 0, "a line end", "the end of the file after " + shown(bytes.substr(pos)),
+                               "the file ends in the middle of this line, after " + shown(bytes.substr(pos)) +
+                                   ": it was cut short, perhaps in a copy"};
         }
         std::string_view line = bytes.substr(pos, end - pos);
         const bool cr = !line.empty() && line.back() == '\r';
@@ -82,7 +94,10 @@ std::variant<Lines, ReadProblem> split_lines(std::string_view bytes) {
         if (cr != *with_cr) {
             return ReadProblem{number, 0,
                                *with_cr ? "CR LF at the end, as line 1 has" : "a line feed alone, as line 1 has",
-                               cr ? "CR LF" : "a line feed alone"};
+                               cr ? "CR LF" : "a line feed alone",
+                               std::string("this line ends in ") + (cr ? "CR LF" : "a line feed alone") +
+                                   " but line 1 in " + (cr ? "a line feed alone" : "CR LF") +
+                                   ": the file was changed after the lesson saved it (perhaps in an editor)"};
         }
         if (cr) line.remove_suffix(1);
         if (auto problem = check_text(line, number)) return *problem;
@@ -91,7 +106,10 @@ std::variant<Lines, ReadProblem> split_lines(std::string_view bytes) {
     }
     if (result.lines.size() < static_cast<std::size_t>(score_file_lines)) {
         return ReadProblem{static_cast<int>(result.lines.size()) + 1, 0, std::to_string(score_file_lines) + " lines",
-                           "the end of the file after line " + std::to_string(result.lines.size())};
+                           "the end of the file after line " + std::to_string(result.lines.size()),
+                           "the file ends after line " + std::to_string(result.lines.size()) + " of the " +
+                               std::to_string(score_file_lines) +
+                               " lines of a score file: it was cut short, perhaps in a copy"};
     }
     result.line_feeds_only = !*with_cr;
     return result;
@@ -175,8 +193,14 @@ std::optional<ReadProblem> read_header(std::string_view line, const std::vector<
         const Field& field = fields[i];
         const std::string_view value = rest.substr(std::min(at, rest.size()), field.width);
         if (value.size() < field.width || !field.fits(value)) {
-            return ReadProblem{1, name_end + at + 1, field.expected,
-                               value.size() < field.width && blanks(value) ? "the end of the line" : shown(value)};
+            ReadProblem problem{1, name_end + at + 1, field.expected,
+                                value.size() < field.width && blanks(value) ? "the end of the line" : shown(value)};
+            if (field.fits == blanks) {
+                problem.plain = "the columns of line 1 have moved (the date begins in column " +
+                                std::to_string(zone + 1) + ", the time in column " + std::to_string(zone + 15) +
+                                "): the file was changed after the lesson saved it (perhaps in an editor)";
+            }
+            return problem;
         }
         values[i] = value;
         at += field.width;
@@ -308,12 +332,14 @@ std::string ReadProblem::message() const {
     std::string where;
     if (line > 0) where = "line " + std::to_string(line);
     if (line > 0 && column > 0) where += ", column " + std::to_string(column);
-    return (where.empty() ? "" : where + ": ") + "expected " + expected + ", found " + found;
+    return (where.empty() ? "" : where + ": ") + (plain.empty() ? "expected " + expected + ", found " + found : plain);
 }
 
 ReadProblem too_large(std::uintmax_t size) {
     return ReadProblem{0, 0, "a score file of at most " + std::to_string(largest_score_file) + " bytes",
-                       std::to_string(size) + " bytes"};
+                       std::to_string(size) + " bytes",
+                       "the file has " + std::to_string(size) + " bytes, far more than any score file (at most " +
+                           std::to_string(largest_score_file) + "): it is no score file"};
 }
 
 ScoreFileReading read_score_file(std::string_view bytes) {

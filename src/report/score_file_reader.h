@@ -42,8 +42,9 @@ struct ReadProblem {
     std::size_t column = 0;
     std::string expected;
     std::string found;
+    std::string plain = {};  // when set, the whole message in plain words: what is wrong and how it came
 
-    // "line 5, column 3: expected ..., found ..."
+    // "line 5, column 3: expected ..., found ...", or the plain words.
     std::string message() const;
 };
 

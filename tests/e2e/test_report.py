@@ -88,7 +88,8 @@ def test_the_table_in_the_terminal():
         expect(len(err) == 3, f"stderr: {err}")
         expect(any(e == "korvela report: !CLENA.QX1: warning: its lines end in a line feed alone, not CR LF "
                    "(the CRs were lost in a copy)" for e in err), f"stderr: {err}")
-        expect(any(e == "korvela report: !ZEMPTY.QX1: line 1: expected line 1 of a score file, found an empty file"
+        expect(any(e == "korvela report: !ZEMPTY.QX1: line 1: the file is empty: its save was cut short (a full disk, "
+                   "a machine switched off) or it was made by hand"
                    for e in err), f"stderr: {err}")
         # Bytes that do not begin as a score file are none of the teacher's business.
         expect(any(e == "korvela report: !zbin.qx1: not a score file: a score file begins with its own name, "

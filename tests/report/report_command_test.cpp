@@ -127,7 +127,8 @@ TEST(ReportCommand, PrintsTheClassFittedTo80ColumnsAndRefusesTheBrokenFileAlone)
     const std::vector<std::string> err = lines_of(run.err);
     ASSERT_EQ(err.size(), 1u) << run.err;
     EXPECT_EQ(err[0], "korvela report: " + (f / "class/!BROKEN.QX1") +
-                          ": line 2: expected 22 lines, found the end of the file after line 1");
+                          ": line 2: the file ends after line 1 of the 22 lines of a score file: it was cut short, "
+                          "perhaps in a copy");
 
     const std::vector<std::string> out = lines_of(run.out);
     for (const std::string& line : out) EXPECT_LE(utf8::length(line), 80u) << line;
@@ -193,7 +194,8 @@ TEST(ReportCommand, ExitStatusesAndBadCommandLines) {
         lines_of(odd_run.err),
         (std::vector<std::string>{"korvela report: " + (odd / "class/!DIR.QX1") + ": cannot be read: not a plain file",
                                   "korvela report: " + (odd / "class/!HUGE.QX1") +
-                                      ": expected a score file of at most 65536 bytes, found 1073741824 bytes"}));
+                                      ": the file has 1073741824 bytes, far more than any score file (at most "
+                                      "65536): it is no score file"}));
     EXPECT_TRUE(odd_run.out.starts_with("CLASS REPORT: 3 files: 1 read, 2 could not be read, listed below\n"
                                         "0 students; 1 file with nobody signed in\n"))
         << odd_run.out;

@@ -259,28 +259,36 @@ TEST(ScoreFileReader, RefusesBrokenFilesEachWithItsOwnMessage) {
     struct Case {
         const char* what;
         std::string bytes;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
-        {"empty", "", "line 1: expected line 1 of a score file, found an empty file"},
+        {"empty", "",
+         "line 1: the file is empty: its save was cut short (a full disk, a machine switched off) or it was made by "
+         "hand"},
         {"short", good.substr(0, good.rfind("\r\n", good.size() - 3) + 2),
-         "line 22: expected 22 lines, found the end of the file after line 21"},
+         "line 22: the file ends after line 21 of the 22 lines of a score file: it was cut short, perhaps in a copy"},
         {"long", good + "MORE\r\n", "line 23: expected the end of the file after line 22, found more: 'MORE\\x0D'"},
         {"cut in a line", good.substr(0, good.size() - 2),
-         "line 22: expected a line end, found the end of the file after ' -  20. # OF TRIES TO COMPLETE ORDER:   ...'"},
-        {"huge", good + std::string(100000, 'x'), "expected a score file of at most 65536 bytes, found "},
+         "line 22: the file ends in the middle of this line, after ' -  20. # OF TRIES TO COMPLETE ORDER:   ...': it "
+         "was cut short, perhaps in a copy"},
+        {"huge", good + std::string(100000, 'x'),
+         "the file has " + std::to_string(good.size() + 100000) +
+             " bytes, far more than any score file (at most 65536): it is no score file"},
         {"binary",
          std::string("\x7f"
                      "ELF\x02\x01\x01\0\0\0\n",
                      11),
-         "line 1, column 1: expected text, found the byte 0x7F"},
+         "line 1, column 1: the byte 0x7F is a control character, which no score file holds: the file is damaged, or "
+         "no score file"},
         {"not UTF-8",
          replaced(good, "ANNAOPB",
                   "ANN\xff"
                   "OPB"),
-         "line 1, column 46: expected UTF-8 text, found the byte 0xFF"},
+         "line 1, column 46: the byte 0xFF is not UTF-8, which the lesson always writes: the file was changed after "
+         "the lesson saved it (perhaps in an editor)"},
         {"mixed line ends", replaced(good, "LESSON TWO", "LESSON\nTWO"),
-         "line 4: expected CR LF at the end, as line 1 has, found a line feed alone"},
+         "line 4: this line ends in a line feed alone but line 1 in CR LF: the file was changed after the lesson "
+         "saved it (perhaps in an editor)"},
         {"section letter changed in the name", replaced(good, "!BANNA", "!CANNA"),
          "line 1, column 1: expected the file name !BANNA.QX1, made from the login name and section, found "
          "'!CANNA.QX1'"},
@@ -288,7 +296,8 @@ TEST(ScoreFileReader, RefusesBrokenFilesEachWithItsOwnMessage) {
          "line 1, column 43: expected the login name of line 2 ('ANNE') and the section, found 'ANNAOPB'"},
         {"no file name", replaced(good, ".QX1", ".TXT"), "line 1, column 1: expected the file name: "},
         {"date moved", replaced(good, "   12-", "  12-"),
-         "line 1, column 11: expected blanks after the file name up to column 14, found "},
+         "line 1, column 11: the columns of line 1 have moved (the date begins in column 15, the time in column 29): "
+         "the file was changed after the lesson saved it (perhaps in an editor)"},
         {"month 13", replaced(good, "12-24-2026", "13-24-2026"),
          "line 1, column 15: expected a date that exists (month-day-year), found '13-24-2026'"},
         {"no such day", replaced(good, "12-24-2026", "02-30-2026"),
@@ -300,7 +309,7 @@ TEST(ScoreFileReader, RefusesBrokenFilesEachWithItsOwnMessage) {
         {"time cut", good.substr(0, 32) + "\r\n" + good.substr(good.find('\n') + 1),
          "line 1, column 29: expected the time, hours:minutes:seconds as 10:15:00, found "},
         {"blanks after the time", replaced(good, "07      ANNA", "07     ANNA"),
-         "line 1, column 37: expected 6 blanks after the time, found "},
+         "line 1, column 37: the columns of line 1 have moved (the date begins in column 15, the time in column 29)"},
         {"line 2 changed", replaced(good, "OVERALL SCORES", "OVERALL SCORE"),
          "line 2, column 1: expected \"OVERALL SCORES FOR \", the login name, \": \" and the score, found "},
         {"score is not a number", replaced(good, "ANNA: ", "ANNA: x"),
