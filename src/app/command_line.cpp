@@ -24,10 +24,12 @@ constexpr std::array options{
     Option{"whole-scale", 0, "", "scale the window's screen by whole numbers only\n(sharpest, but it may not fill the window)",
            [](CommandLine& line, std::string_view) { line.whole_scale = true; }},
     Option{"scores-dir", 0, "DIR",
-           "keep score files in DIR (by default the folder in\nKORVELA_SCORES_DIR, else the current folder)",
+           "keep score files in DIR (by default the folder in\nKORVELA_SCORES_DIR, else in the settings files,\n"
+           "else the current folder)",
            [](CommandLine& line, std::string_view dir) { line.scores_dir = std::string(dir); }},
     Option{"scores-in-documents", 0, "",
-           "write score files to the folder \"korvela scores\"\nin your documents folder (made if missing)",
+           "write score files to the folder \"korvela scores\"\nin your documents folder (made if missing),\n"
+           "unless the settings name a folder",
            [](CommandLine& line, std::string_view) { line.scores_in_documents = true; }},
     Option{"texts", 0, "FILE", "put the teacher's texts in FILE in slots 14 to 20",
            [](CommandLine& line, std::string_view file) { line.texts_file = std::string(file); }},
@@ -146,7 +148,9 @@ std::string help_text() {
     }
     text +=
         "\n"
-        "Score files go to the current folder unless an option above says otherwise.\n"
+        "Score files go to the current folder unless an option above, KORVELA_SCORES_DIR\n"
+        "or a settings file says otherwise: ~/.config/korvela/settings for you, or\n"
+        "/etc/xdg/korvela/settings for every user, with a line scores-dir = DIR.\n"
         "'korvela report' reads a class's score files and shows them as one table;\n"
         "'korvela report --help' tells more.\n"
         "F10 stops the lesson at any time and calls the teacher.\n"
