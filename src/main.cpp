@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
     if (argc >= 2 && std::string_view(argv[1]) == "report") {
         korvela::ReportPlaces places;
         places.lesson_folder = [](const std::optional<std::string>& scores_dir, bool in_documents) {
-            korvela::ScoresFolderChoice choice = scores_folder_choice(scores_dir, in_documents, stderr, "korvela report");
+            korvela::ScoresFolderChoice choice =
+                scores_folder_choice(scores_dir, in_documents, stderr, "korvela report");
             if (choice.documents) choice.folder = documents_scores_folder();
             return korvela::LessonFolder{choice.folder.empty() ? "." : choice.folder, choice.rule};
         };

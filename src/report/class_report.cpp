@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 #include <limits>
+#include <map>
 #include <tuple>
 
 #include "scores/gradebook_score.h"

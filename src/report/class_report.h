@@ -43,9 +43,9 @@ struct TextSummary {
 };
 
 struct SectionSummary {
-    std::string section;  // as in the files; may be empty
-    int students = 0;      // each once
-    int did_nothing = 0;   // of them, with no text done: in no mean
+    std::string section;    // as in the files; may be empty
+    int students = 0;       // each once
+    int did_nothing = 0;    // of them, with no text done: in no mean
     double mean_score = 0;  // of those who did something
     double mean_gradebook = 0;
     std::vector<long> scores;  // of those who did something, sorted, for the spread

@@ -11,13 +11,13 @@
 #include <optional>
 #include <set>
 
+#include "console/utf8.h"
 #include "report/class_report.h"
 #include "report/report_csv.h"
 #include "report/report_html.h"
 #include "report/report_table.h"
 #include "report/score_file_intake.h"
 #include "report/score_file_reader.h"
-#include "console/utf8.h"
 
 namespace korvela {
 
@@ -108,7 +108,8 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     }
     for (const auto& output : {options.csv, options.html}) {
         if (output && *output != "-" && is_score_file_name(fs::path(*output).filename().string())) {
-            error = "'" + quoted_file_name(*output) + "' is a score file's name; the report never writes over a score file";
+            error =
+                "'" + quoted_file_name(*output) + "' is a score file's name; the report never writes over a score file";
             return std::nullopt;
         }
     }
@@ -122,7 +123,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
 struct Found {
     std::vector<fs::path> files;
     std::vector<std::string> skipped;  // "path: why"
-    std::set<fs::path> from_folders;  // opened without following a link
+    std::set<fs::path> from_folders;   // opened without following a link
     std::set<std::pair<dev_t, ino_t>> identities;
     int folders_unread = 0;
 };
@@ -351,7 +352,8 @@ int run_report_command(const std::vector<std::string>& args, const FileWriter& w
         if (lesson_folder) {
             std::fprintf(err, "korvela report: no score files (!*.QX1) in %s (the lesson's folder, by %s)\n",
                          quoted_file_name(lesson_folder->folder).c_str(), lesson_folder->rule.c_str());
-            if (!places.documents_scores.empty() && fs::path(places.documents_scores) != fs::path(lesson_folder->folder)) {
+            if (!places.documents_scores.empty() &&
+                fs::path(places.documents_scores) != fs::path(lesson_folder->folder)) {
                 const std::optional<Found> there = find_files({places.documents_scores}, nullptr);
                 if (there && !there->files.empty())
                     std::fprintf(err,
@@ -368,7 +370,8 @@ int run_report_command(const std::vector<std::string>& args, const FileWriter& w
     const ClassReport report = builder.finish();
     bool written = true;
     if (options->csv) written = write_output(*options->csv, class_report_csv(report), write_file, out, err) && written;
-    if (options->html) written = write_output(*options->html, class_report_html(report), write_file, out, err) && written;
+    if (options->html)
+        written = write_output(*options->html, class_report_html(report), write_file, out, err) && written;
     const bool stdout_taken = (options->csv && *options->csv == "-") || (options->html && *options->html == "-");
     if (!stdout_taken) written = write_output("-", class_report_table(report), write_file, out, err) && written;
     if (!written) return 2;

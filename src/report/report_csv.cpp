@@ -43,7 +43,10 @@ std::string class_report_csv(const ClassReport& report) {
         out += field(row.path) + "," + id + "," + field(s.login_name) + "," + field(s.section_code) + "," + s.date +
                "," + s.time + "," + (s.signed_in ? std::to_string(s.score) : "") + "," +
                (s.signed_in ? std::to_string(s.gradebook) : "") + "," + std::to_string(s.texts_done) + "," +
-               (!s.signed_in ? "" : s.counted ? "yes" : "no (an earlier file)") + "," + (row.found_twice ? "yes" : "");
+               (!s.signed_in ? ""
+                : s.counted  ? "yes"
+                             : "no (an earlier file)") +
+               "," + (row.found_twice ? "yes" : "");
         for (const TextSummary& t : report.texts) {
             out += ",";
             if (s.tries[t.slot] > 0) out += std::to_string(s.tries[t.slot]);

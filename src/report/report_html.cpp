@@ -116,9 +116,8 @@ void texts_table(const ClassReport& report, std::string& out) {
     for (const TextSummary& t : report.texts) {
         const bool done = t.students > 0;
         out += "<tr>" + td(std::to_string(t.slot)) + td(t.title, "l") + td(std::to_string(t.fewest)) +
-               td(std::to_string(t.students)) +
-               td(done ? report_figure(t.mean_tries) : "-") + td(done ? report_figure(t.median_tries) : "-") +
-               "</tr>\n";
+               td(std::to_string(t.students)) + td(done ? report_figure(t.mean_tries) : "-") +
+               td(done ? report_figure(t.median_tries) : "-") + "</tr>\n";
     }
     out += "</tbody></table>\n";
 }

@@ -57,8 +57,10 @@ void students_table(const ClassReport& report, std::string& out) {
             slot_width = std::max(slot_width, tries_text(row.tries[text.slot]).size());
     }
     const auto identity = [&](const ReportRow& row) {
-        return std::string(!row.found_twice ? " " : row.counted ? "*" : "+") + cell(shown_name(row), name_width) +
-               " " + cell(row.section_code, section_width);
+        return std::string(!row.found_twice ? " "
+                           : row.counted    ? "*"
+                                            : "+") +
+               cell(shown_name(row), name_width) + " " + cell(row.section_code, section_width);
     };
     const std::size_t identity_width = 1 + name_width + 1 + section_width;
     const std::size_t first_width = identity_width + 2 + 10 + 1 + 5 + 1 + 5 + 1 + 4;

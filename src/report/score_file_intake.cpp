@@ -24,7 +24,8 @@ std::vector<std::string> take_score_file(ClassReportBuilder& builder, const std:
     ScoreFileReading reading = size > largest_score_file ? too_large(size) : read_score_file(bytes);
     if (size <= largest_score_file && !bytes.empty() && std::holds_alternative<ReadProblem>(reading) &&
         !begins_as_score_file(bytes)) {
-        reading = ReadProblem{0, 0, "", "", "not a score file: a score file begins with its own name, such as !BANNA.QX1"};
+        reading =
+            ReadProblem{0, 0, "", "", "not a score file: a score file begins with its own name, such as !BANNA.QX1"};
     }
     if (const auto* problem = std::get_if<ReadProblem>(&reading)) {
         std::string line = shown + ": " + problem->message();

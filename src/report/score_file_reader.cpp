@@ -50,13 +50,15 @@ std::optional<ReadProblem> check_text(std::string_view line, int line_number) {
         const auto byte = static_cast<unsigned char>(line[start]);
         if (byte >= 0x80 && pos - start == 1) {
             return ReadProblem{line_number, column, "UTF-8 text", byte_name(byte),
-                               byte_name(byte) + " is not UTF-8, which the lesson always writes: the file was changed "
-                                                 "after the lesson saved it (perhaps in an editor)"};
+                               byte_name(byte) +
+                                   " is not UTF-8, which the lesson always writes: the file was changed "
+                                   "after the lesson saved it (perhaps in an editor)"};
         }
         if ((byte < 0x20 && byte != '\t') || byte == 0x7f) {
             return ReadProblem{line_number, column, "text", byte_name(byte),
-                               byte_name(byte) + " is a control character, which no score file holds: the file is "
-                                                 "damaged, or no score file"};
+                               byte_name(byte) +
+                                   " is a control character, which no score file holds: the file is "
+                                   "damaged, or no score file"};
         }
     }
     return std::nullopt;

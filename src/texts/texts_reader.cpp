@@ -44,10 +44,10 @@ bool invisible(char32_t ch) {
 // The plain letters of the accented ones of Western European languages,
 // from U+00C0; "" for those with none.
 constexpr std::string_view plain_letters[] = {
-    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I", "I",   // C0..CF
+    "A", "A", "A", "A", "A", "A", "AE", "C", "E", "E", "E", "E", "I", "I", "I",  "I",   // C0..CF
     "D", "N", "O", "O", "O", "O", "O",  "",  "O", "U", "U", "U", "U", "Y", "TH", "ss",  // D0..DF
-    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i", "i",   // E0..EF
-    "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",  // F0..FF
+    "a", "a", "a", "a", "a", "a", "ae", "c", "e", "e", "e", "e", "i", "i", "i",  "i",   // E0..EF
+    "d", "n", "o", "o", "o", "o", "o",  "",  "o", "u", "u", "u", "u", "y", "th", "y",   // F0..FF
 };
 
 // What the teacher reads about a character the board cannot show, in
@@ -58,17 +58,29 @@ std::string unshown_character(char32_t ch, long column) {
     if (invisible(ch)) return "an invisible character (" + hex_code(ch) + ")" + at + ": delete it";
     const std::string seen = utf8::encode(ch) + at;
     switch (ch) {
-        case U'\u2018': case U'\u2019': case U'\u201A': case U'\u201B': case U'\u2032':
-            return seen + " is a curly quote: type ' instead";
-        case U'\u201C': case U'\u201D': case U'\u201E': case U'\u201F': case U'\u2033': case U'\u00AB':
-        case U'\u00BB':
-            return seen + " is a curly quote: type \" instead";
-        case U'\u2010': case U'\u2011': case U'\u2012': case U'\u2013': case U'\u2014': case U'\u2015':
-        case U'\u2212':
-            return seen + " is a long dash: type - instead";
+        case U'\u2018':
+        case U'\u2019':
+        case U'\u201A':
+        case U'\u201B':
+        case U'\u2032': return seen + " is a curly quote: type ' instead";
+        case U'\u201C':
+        case U'\u201D':
+        case U'\u201E':
+        case U'\u201F':
+        case U'\u2033':
+        case U'\u00AB':
+        case U'\u00BB': return seen + " is a curly quote: type \" instead";
+        case U'\u2010':
+        case U'\u2011':
+        case U'\u2012':
+        case U'\u2013':
+        case U'\u2014':
+        case U'\u2015':
+        case U'\u2212': return seen + " is a long dash: type - instead";
         case U'\u2026': return seen + " is three dots in one: type ... instead";
-        case U'\u00A0': case U'\u2007': case U'\u202F':
-            return "a no-break space" + at + ": type a plain blank instead";
+        case U'\u00A0':
+        case U'\u2007':
+        case U'\u202F': return "a no-break space" + at + ": type a plain blank instead";
         default: break;
     }
     if (ch >= 0xc0 && ch <= 0xff && !plain_letters[ch - 0xc0].empty())
@@ -149,7 +161,8 @@ private:
                 // In the encodings editors use besides UTF-8 such a byte is
                 // most often an accented letter.
                 const std::string guess =
-                    byte >= 0xc0 ? ", perhaps " + utf8::encode(static_cast<char32_t>(byte)) + " in another encoding" : "";
+                    byte >= 0xc0 ? ", perhaps " + utf8::encode(static_cast<char32_t>(byte)) + " in another encoding"
+                                 : "";
                 report(number, "column " + std::to_string(column) + " holds a byte (" + code + guess +
                                    ") that is not UTF-8: save the file as UTF-8 (in the editor's Save As, choose "
                                    "the encoding UTF-8)");

@@ -5,11 +5,11 @@
 
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sys/stat.h>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -138,9 +138,9 @@ TEST(ReportCommand, PrintsTheClassFittedTo80ColumnsAndRefusesTheBrokenFileAlone)
     EXPECT_EQ(out[1], "3 students; 1 file with nobody signed in");
     const std::string refusal = err[0].substr(std::string("korvela report: ").size());
     ASSERT_GT(refusal.size(), 78u);
-    EXPECT_EQ(std::vector<std::string>(out.end() - 3, out.end()),
-              (std::vector<std::string>{"COULD NOT BE READ:", "  " + refusal.substr(0, 78),
-                                        "      " + refusal.substr(78)}))
+    EXPECT_EQ(
+        std::vector<std::string>(out.end() - 3, out.end()),
+        (std::vector<std::string>{"COULD NOT BE READ:", "  " + refusal.substr(0, 78), "      " + refusal.substr(78)}))
         << run.out;
     const int t1 = testing::solution(1).turns, t2 = testing::solution(2).turns, t13 = testing::solution(13).turns;
     // Sorted by section, then name; nobody last.
@@ -196,8 +196,9 @@ TEST(ReportCommand, ExitStatusesAndBadCommandLines) {
                                   "korvela report: " + (odd / "class/!HUGE.QX1") +
                                       ": the file has 1073741824 bytes, far more than any score file (at most "
                                       "65536): it is no score file"}));
-    EXPECT_TRUE(odd_run.out.starts_with("CLASS REPORT: 3 files: 1 read, 2 could not be read, listed below\n"
-                                        "0 students; 1 file with nobody signed in\n"))
+    EXPECT_TRUE(
+        odd_run.out.starts_with("CLASS REPORT: 3 files: 1 read, 2 could not be read, listed below\n"
+                                "0 students; 1 file with nobody signed in\n"))
         << odd_run.out;
 
     struct Bad {
@@ -346,8 +347,10 @@ std::string section_line(const std::string& out, const std::string& section) {
 std::vector<std::string> csv_cells(const std::string& line) {
     std::vector<std::string> cells(1);
     for (const char ch : line) {
-        if (ch == ',') cells.emplace_back();
-        else if (ch != '\r') cells.back() += ch;
+        if (ch == ',')
+            cells.emplace_back();
+        else if (ch != '\r')
+            cells.back() += ch;
     }
     return cells;
 }
@@ -355,7 +358,8 @@ std::vector<std::string> csv_cells(const std::string& line) {
 TEST(ClassFigures, EachStudentCountsOnceFromTheLatestFileAndNothingDoneCountsInNoMean) {
     Folder f;
     f.put("monday", testing::file_from_save_scores("ANNA", "OPB", {{1, 7}, {2, 9}}));
-    f.put("tuesday", written_later(testing::file_from_save_scores("ANNA", "OPB", {{1, 5}, {2, 6}, {3, 8}}), "11:30:00"));
+    f.put("tuesday",
+          written_later(testing::file_from_save_scores("ANNA", "OPB", {{1, 5}, {2, 6}, {3, 8}}), "11:30:00"));
     f.put("monday", testing::file_from_save_scores("BEN", "OPB", {{1, 9}}));
     f.put("monday", testing::file_from_save_scores("CARL", "OPB", {}));
     f.put("monday", testing::file_from_save_scores("DORA", "OPA", {}));
@@ -414,10 +418,10 @@ TEST(ClassFigures, TheGradebookScoreOfAFewLessons) {
     };
     const Case cases[] = {
         {{}, "0"},
-        {{{1, 5}}, "10"},             // in the fewest turns: all 10 points
-        {{{1, 10}}, "5"},             // in twice as many: half
-        {{{1, 3}}, "10"},             // fewer than possible (made by hand): no more than 10
-        {{{13, 12}, {7, 6}}, "15"},   // 10 x 6/12 + 10 x 6/6
+        {{{1, 5}}, "10"},            // in the fewest turns: all 10 points
+        {{{1, 10}}, "5"},            // in twice as many: half
+        {{{1, 3}}, "10"},            // fewer than possible (made by hand): no more than 10
+        {{{13, 12}, {7, 6}}, "15"},  // 10 x 6/12 + 10 x 6/6
         {at_fewest, "100"},
     };
     for (const Case& c : cases) {
@@ -472,9 +476,9 @@ TEST(ReportOnHostileInput, AnOutputThatIsAnInputOrAScoreFileIsRefused) {
     fs::create_symlink(f.path() / "class/!BANNA.QX1", f.path() / "link.csv");
     const std::string score_file = contents(f.path() / "class/!BANNA.QX1");
     const std::vector<std::string> cases[] = {
-        {"--csv", f / "anna.txt", f / "anna.txt"},            // the input itself, by a name no score file has
-        {"--html", f / "link.csv", f / "class"},              // a link to one of the files read
-        {"--csv", f / "kept/anna.txt", f / "class"},          // a score file, though not one read
+        {"--csv", f / "anna.txt", f / "anna.txt"},    // the input itself, by a name no score file has
+        {"--html", f / "link.csv", f / "class"},      // a link to one of the files read
+        {"--csv", f / "kept/anna.txt", f / "class"},  // a score file, though not one read
     };
     for (const auto& args : cases) {
         const Outcome run = report(args);
@@ -579,8 +583,8 @@ TEST(ReportOnHostileInput, InAFolderLinksAreSkippedAndNothingButAScoreFileIsQuot
     for (int line = 0; line < 30; ++line) secret += "root:x:0:0:SECRET" + std::to_string(line) + ":/root:/bin/sh\n";
     f.put("secret", secret);
     fs::create_symlink(f.path() / "secret", f.path() / "class/!P.QX1");
-    f.put("class/!Q.QX1", secret);                   // a copy: a regular file, but no score file
-    f.put("class/!R.QX1", "!R.QX1\r\n" + secret);    // begins as one: what is wrong may be shown
+    f.put("class/!Q.QX1", secret);                 // a copy: a regular file, but no score file
+    f.put("class/!R.QX1", "!R.QX1\r\n" + secret);  // begins as one: what is wrong may be shown
     Folder out;
     const Outcome run = report({"--html", out / "c.html", f / "class"});
     EXPECT_EQ(run.status, 1);
@@ -595,7 +599,9 @@ TEST(ReportOnHostileInput, InAFolderLinksAreSkippedAndNothingButAScoreFileIsQuot
     EXPECT_NE(run.out.find("SKIPPED:\n  " + (f / "class/!P.QX1") + ": a link, not read\n"), std::string::npos);
     const std::string html = contents(out.path() / "c.html");
     EXPECT_NE(html.find("<h2>Skipped</h2>"), std::string::npos);
-    for (const std::string& text : {run.err.substr(0, run.err.find(err[2])), run.out.substr(0, run.out.find("!R.QX1: line")), html.substr(0, html.find("!R.QX1: line"))})
+    for (const std::string& text :
+         {run.err.substr(0, run.err.find(err[2])), run.out.substr(0, run.out.find("!R.QX1: line")),
+          html.substr(0, html.find("!R.QX1: line"))})
         EXPECT_EQ(text.find("root:x"), std::string::npos) << text;
     // Named on the command line, a link is the teacher's own choice.
     fs::create_symlink(f.path() / "class/!BANNA.QX1", f.path() / "mine.QX1");
@@ -642,12 +648,11 @@ TEST(ReportCommand, WithNoFolderItReadsWhereTheLessonSavesAndPointsToTheDesktops
     const Outcome none = run({});
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(lines_of(none.err),
-              (std::vector<std::string>{
-                  "korvela report: no score files (!*.QX1) in " + (f / "empty") +
-                      " (the lesson's folder, by /etc/xdg/korvela/settings)",
-                  "korvela report: 1 score file is in " + (f / "documents") +
-                      ", where lessons started from the desktop menu save: try 'korvela report "
-                      "--scores-in-documents'"}));
+              (std::vector<std::string>{"korvela report: no score files (!*.QX1) in " + (f / "empty") +
+                                            " (the lesson's folder, by /etc/xdg/korvela/settings)",
+                                        "korvela report: 1 score file is in " + (f / "documents") +
+                                            ", where lessons started from the desktop menu save: try 'korvela report "
+                                            "--scores-in-documents'"}));
     EXPECT_EQ(run({"--scores-dir", f / "room", f / "room"}).status, 2);
 }
 

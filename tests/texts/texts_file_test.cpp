@@ -54,7 +54,8 @@ TEST_F(TextsFile, WhatCannotBeReadIsLine0) {
     // a byte more and it is not.
     const std::string at_limit = write("at.txt", "#" + std::string(texts_file_limit - 2, 'x') + "\n");
     EXPECT_EQ(read_texts_file(at_limit).problems,
-              std::vector<std::string>{at_limit + ": holds no text: a text is a title and then its ten lines, in their order"});
+              std::vector<std::string>{at_limit +
+                                       ": holds no text: a text is a title and then its ten lines, in their order"});
     const std::string too_large = write("large.txt", "#" + std::string(texts_file_limit - 1, 'x') + "\n");
     EXPECT_EQ(read_texts_file(too_large).problems,
               std::vector<std::string>{too_large + ": larger than 1024 KB: not a texts file of seven short texts"});

@@ -123,7 +123,9 @@ TEST(TextsReader, EachFaultHasItsMessage) {
          "CAF\xC3\x89 WORDS\n" + text("", 10).substr(1),
          {"week.txt:1: \xC3\x89 in column 4 is an accented letter, which the board cannot show: type E instead"}},
         {"an accented letter beyond Latin-1",
-         "T\n\xC5\x81\xC3\xB3" "DZ\n" + text("", 9).substr(1),
+         "T\n\xC5\x81\xC3\xB3"
+         "DZ\n" +
+             text("", 9).substr(1),
          {"week.txt:2: \xC5\x81 in column 1 is an accented letter, which the board cannot show: type it without "
           "the accent (and 1 more character in this line that the board cannot show)"}},
         {"curly quotes, counted",
@@ -134,7 +136,10 @@ TEST(TextsReader, EachFaultHasItsMessage) {
          "T\n\xE2\x80\x9CHI\n" + text("", 9).substr(1),
          {"week.txt:2: \xE2\x80\x9C in column 1 is a curly quote: type \" instead"}},
         {"a long dash, three dots in one, a no-break space",
-         "T\nA\xE2\x80\x94" "B\nC\xE2\x80\xA6\nD\xC2\xA0" "E\n" + text("", 7).substr(1),
+         "T\nA\xE2\x80\x94"
+         "B\nC\xE2\x80\xA6\nD\xC2\xA0"
+         "E\n" +
+             text("", 7).substr(1),
          {"week.txt:2: \xE2\x80\x94 in column 2 is a long dash: type - instead",
           "week.txt:3: \xE2\x80\xA6 in column 2 is three dots in one: type ... instead",
           "week.txt:4: a no-break space in column 2: type a plain blank instead"}},

@@ -80,7 +80,8 @@ TEST_F(SettingsFiles, TheSystemsFirstFolderThatNamesTheScoresFolderCounts) {
     put(root / "site", "# nothing here\n");
     put(root / "vendor", "scores-dir = /srv/vendor\n");
     put(root / "last", "scores-dir = /srv/last\n");
-    const std::string dirs = (root / "site").string() + ":" + (root / "vendor").string() + ":" + (root / "last").string();
+    const std::string dirs =
+        (root / "site").string() + ":" + (root / "vendor").string() + ":" + (root / "last").string();
     const Settings system = read_system_settings(dirs, "");
     EXPECT_EQ(system.scores_dir, "/srv/vendor");
     EXPECT_EQ(system.scores_dir_from, root / "vendor" / settings_file_name);
