@@ -60,12 +60,22 @@ function shownRows(page) {
     .map((row) => [...row.cells].map((cell) => cell.textContent)));
 }
 
-// The students' rows of the command's printed report, split at the blanks.
+// The students' rows of the command's printed report, split at the blanks;
+// the text columns of a further block (when they do not fit in 80 columns)
+// joined to the first's.
 function printedRows(stdout) {
   const lines = stdout.toString('utf8').split('\n');
-  const start = lines.findIndex((line) => /^ NAME +SEC/.test(line));
   const rows = [];
-  for (let i = start + 1; lines[i].trim() !== ''; ++i) rows.push(lines[i].trim().split(/ +/));
+  let start = lines.findIndex((line) => /^ NAME +SEC/.test(line));
+  for (let block = 0; start >= 0 && /^ NAME +SEC/.test(lines[start]); ++block) {
+    let i = start + 1;
+    for (let row = 0; i < lines.length && /^[ *+]\S/.test(lines[i]); ++i, ++row) {
+      const cells = lines[i].trim().split(/ +/);
+      if (block === 0) rows.push(cells);
+      else rows[row].push(...cells.slice(2));
+    }
+    start = i + 1;
+  }
   return rows;
 }
 
