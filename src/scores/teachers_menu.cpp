@@ -48,7 +48,7 @@ Step show_teachers_menu(Lesson& lesson, Console& console) {
             // Where the teacher will find the file, and why when not under its own name.
             show_notice(console, 23,
                         lesson.results.saved_as.empty()
-                            ? std::string("SCORES SAVED AS:")
+                            ? std::string("SCORES SAVED TO:")
                             : "SAVED AS " + lesson.results.saved_as + ": THE NAME WAS ANOTHER STUDENT'S.");
             show_notice(console, 24, fitted_to_row(console.saved_location()));
             console.move_to(21, 1);

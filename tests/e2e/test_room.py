@@ -112,7 +112,7 @@ def test_two_students_share_one_class_folder_and_the_teacher_reads_both():
         for who, login, section in (("anna", "ANNA", "OPB"), ("ben", "BEN", "OPA")):
             status, notice = lesson_as(who, login, section, room, config_dirs)
             expect(status == "0", f"{who}'s lesson ended with {status}")
-            expect(notice[0].strip() == "SCORES SAVED AS:" and notice[1].strip().endswith(
+            expect(notice[0].strip() == "SCORES SAVED TO:" and notice[1].strip().endswith(
                 "/class/!" + section[-1] + login + ".QX1"), f"{who}'s teacher's menu said {notice}")
         anna, ben = os.path.join(folder, "!BANNA.QX1"), os.path.join(folder, "!ABEN.QX1")
         for path, who in ((anna, "anna"), (ben, "ben")):

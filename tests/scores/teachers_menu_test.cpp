@@ -106,7 +106,7 @@ TEST(TeachersMenu, ShowsItsChoicesAndTakesOnlyExactAnswers) {
                                                            {16, "3. RUN THIS PROGRAM AGAIN"},
                                                            {18, "4. SAVE SCORES"},
                                                            {21, "YOUR CHOICE: ? #"},
-                                                           {23, "SCORES SAVED AS:"},
+                                                           {23, "SCORES SAVED TO:"},
                                                            {24, fitted_to_row((s.directory() / "!.QX1").string())}}));
         });
         h.line(c.answer);
