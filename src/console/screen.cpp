@@ -18,7 +18,16 @@ std::uint8_t Screen::pixel(int x, int y) const {
 void Screen::set_pixel(int x, int y, std::uint8_t colour) {
     if (x < 0 || x >= screen_width || y < 0 || y >= screen_height) return;
     pixels_[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = colour ? 1 : 0;
+    changed(y / cell_size, y / cell_size, x / cell_size, x / cell_size);
+}
+
+void Screen::changed(int first_row, int last_row, int first_column, int last_column) {
     ++revision_;
+    for (int r = first_row; r <= last_row; ++r) {
+        auto& stamps = cell_changed_at_[static_cast<std::size_t>(r)];
+        for (int c = first_column; c <= last_column; ++c) stamps[static_cast<std::size_t>(c)] = revision_;
+        row_changed_at_[static_cast<std::size_t>(r)] = revision_;
+    }
 }
 
 char32_t Screen::character(int row, int column) const {
@@ -39,7 +48,7 @@ void Screen::put_character(int row, int column, char32_t ch) {
     }
     characters_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = ch;
     if (mark_ == Cell{row, column}) invert_cell(*mark_);
-    ++revision_;
+    changed(row - 1, row - 1, column - 1, column - 1);
 }
 
 void Screen::clear() {
@@ -47,7 +56,7 @@ void Screen::clear() {
     for (auto& row : characters_) row.fill(U' ');
     mark_.reset();
     focus_row_.reset();
-    ++revision_;
+    changed(0, grid_rows - 1, 0, grid_columns - 1);
 }
 
 void Screen::set_focus_row(std::optional<int> row) {
@@ -67,7 +76,7 @@ void Screen::scroll_up() {
         mark_->row -= 1;
         if (mark_->row < 1) mark_.reset();
     }
-    ++revision_;
+    changed(0, scrolling_rows - 1, 0, grid_columns - 1);
 }
 
 void Screen::draw_line(long long x0, long long y0, long long x1, long long y1, std::uint8_t colour) {
@@ -100,7 +109,7 @@ void Screen::invert_cell(Cell cell) {
             p ^= 1;
         }
     }
-    ++revision_;
+    changed(cell.row - 1, cell.row - 1, cell.column - 1, cell.column - 1);
 }
 
 void Screen::set_mark(std::optional<Cell> cell) {

@@ -68,14 +68,28 @@ public:
     // Grows whenever a pixel or character may have changed.
     std::uint64_t revision() const { return revision_; }
 
+    // The revision at which a text cell (or any cell of a row) last changed,
+    // so that a back-end can redo only the cells changed since the revision
+    // it last showed.  Stamps are kept, never reset: any number of readers
+    // can each keep their own revision.
+    std::uint64_t cell_changed_at(int row, int column) const {
+        return cell_changed_at_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
+    }
+    std::uint64_t row_changed_at(int row) const { return row_changed_at_[static_cast<std::size_t>(row - 1)]; }
+
 private:
     void invert_cell(Cell cell);
+    // Bumps the revision and stamps the cells of rows first..last (0-based),
+    // columns first..last (0-based).
+    void changed(int first_row, int last_row, int first_column, int last_column);
 
     std::array<std::array<std::uint8_t, screen_width>, screen_height> pixels_{};
     std::array<std::array<char32_t, grid_columns>, grid_rows> characters_{};
     std::optional<Cell> mark_;
     std::optional<int> focus_row_;
     std::uint64_t revision_ = 0;
+    std::array<std::array<std::uint64_t, grid_columns>, grid_rows> cell_changed_at_{};
+    std::array<std::uint64_t, grid_rows> row_changed_at_{};
 };
 
 }  // namespace korvela

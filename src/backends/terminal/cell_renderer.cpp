@@ -1,6 +1,5 @@
 #include "backends/terminal/cell_renderer.h"
 
-#include <vector>
 
 #include "backends/terminal/line_shape.h"
 #include "console/font.h"
@@ -20,14 +19,8 @@ bool single_column(char32_t ch) {
 
 std::size_t index_of(int row, int column) { return static_cast<std::size_t>((row - 1) * grid_columns + (column - 1)); }
 
-// One cell as the screen holds it: the drawn pixels are the ones the
-// character's own glyph does not explain.
-struct ScreenCell {
-    char32_t character = U' ';
-    bool marked = false;
-    Glyph drawn{};
-    bool line_along_bottom = false;  // a text cell with a drawn line on its last pixel row
-};
+using ScreenCell = CellRenderer::ScreenCell;
+using ScreenCells = std::array<ScreenCell, grid_rows * grid_columns>;
 
 ScreenCell read_cell(const Screen& screen, int row, int column) {
     ScreenCell cell;
@@ -46,6 +39,12 @@ ScreenCell read_cell(const Screen& screen, int row, int column) {
     }
     const auto glyph_bottom = static_cast<std::uint8_t>(glyph[last_pixel] ^ invert);
     cell.line_along_bottom = bottom_pixels == 0xff && glyph_bottom != 0xff;
+    if (cell.character == U' ' && !cell.marked) {
+        cell.line = line_character(cell.drawn);
+        const Strokes strokes = line_strokes(cell.drawn);
+        cell.stroke_row = strokes.row;
+        cell.stroke_column = strokes.column;
+    }
     return cell;
 }
 
@@ -54,7 +53,7 @@ bool is_text(const ScreenCell& cell) { return cell.character != U' ' || cell.mar
 bool lit(const Glyph& g, int x, int y) { return (g[static_cast<std::size_t>(y)] >> (last_pixel - x)) & 1; }
 
 // The sides through which a drawn line runs on into the next cell.
-int arms(const std::vector<ScreenCell>& cells, int row, int column) {
+int arms(const ScreenCells& cells, int row, int column) {
     const Glyph& g = cells[index_of(row, column)].drawn;
     const auto neighbour = [&](int r, int c) -> const Glyph* {
         return r < 1 || r > grid_rows || c < 1 || c > grid_columns ? nullptr : &cells[index_of(r, c)].drawn;
@@ -75,51 +74,73 @@ int arms(const std::vector<ScreenCell>& cells, int row, int column) {
 
 // Blocks: a line along a cell's bottom is an underline, so that it runs on
 // straight under text and blanks alike and meets the verticals beside it;
-// a line along a cell's top is the underline of the cell above.  Lines
-// along the sides are one-eighth blocks.
-void show_line_as_blocks(const ScreenCell& cell, TerminalCell& shown, TerminalCell* above) {
-    const char32_t ch = line_character(cell.drawn);
-    const Strokes strokes = line_strokes(cell.drawn);
-    const bool bottom = strokes.row >= 5;
-    const bool top = strokes.row >= 0 && strokes.row <= 2 && above;
+// a line along a cell's top is the underline of the cell above (see
+// line_along_top).  Lines along the sides are one-eighth blocks.
+void show_line_as_blocks(const ScreenCell& cell, bool below_another, TerminalCell& shown) {
+    const bool bottom = cell.stroke_row >= 5;
+    const bool top = cell.stroke_row >= 0 && cell.stroke_row <= 2 && below_another;
     if (!bottom && !top) {
-        shown.character = ch;
+        shown.character = cell.line;
         return;
     }
-    shown.character = strokes.column < 0    ? U' '
-                      : strokes.column <= 2 ? U'\u258F'
-                      : strokes.column <= 4 ? U'\u2502'
-                                            : U'\u2595';
+    shown.character = cell.stroke_column < 0    ? U' '
+                      : cell.stroke_column <= 2 ? U'\u258F'
+                      : cell.stroke_column <= 4 ? U'\u2502'
+                                                : U'\u2595';
     if (bottom) shown.underline = true;
-    if (top) above->underline = true;
+}
+
+// Blocks: whether the cell, below another, hands that one an underline.
+bool line_along_top(const ScreenCell& cell) {
+    return !is_text(cell) && cell.stroke_row >= 0 && cell.stroke_row <= 2;
 }
 
 void show_line_as_lines(const ScreenCell& cell, int joined, TerminalCell& shown) {
-    const char32_t ch = line_character(cell.drawn);
+    const char32_t ch = cell.line;
     if (joined != 0) {
         shown.character = joint_character(joined);
     } else if (ch == U' ' || (ch >= 0x2500 && ch <= 0x257f)) {
         shown.character = ch;
     } else if (ch >= 0x2580 && ch <= 0x259f) {
         // The font has half blocks and the full block, not eighths or quadrants.
-        const Strokes strokes = line_strokes(cell.drawn);
-        shown.character = strokes.row >= 0 ? U'\u2500' : strokes.column >= 0 ? U'\u2502' : U'\u2588';
+        shown.character = cell.stroke_row >= 0 ? U'\u2500' : cell.stroke_column >= 0 ? U'\u2502' : U'\u2588';
     }
 }
 
 void show_line_as_ascii(const ScreenCell& cell, int joined, TerminalCell& shown) {
-    const char32_t ch = line_character(cell.drawn);
+    const char32_t ch = cell.line;
     const bool across = (joined & 3) != 0;
     const bool upright = (joined & 12) != 0;
     if (across && upright) {
         shown.character = U'+';
-    } else if (across || (ch != U' ' && line_strokes(cell.drawn).row >= 0)) {
-        shown.character = line_strokes(cell.drawn).row >= 5 ? U'_' : U'-';
-    } else if (upright || (ch != U' ' && line_strokes(cell.drawn).column >= 0)) {
+    } else if (across || (ch != U' ' && cell.stroke_row >= 0)) {
+        shown.character = cell.stroke_row >= 5 ? U'_' : U'-';
+    } else if (upright || (ch != U' ' && cell.stroke_column >= 0)) {
         shown.character = U'|';
     } else {
         shown.character = ch == U' ' ? U' ' : U'#';
     }
+}
+
+TerminalCell shown_cell(const ScreenCells& cells, int row, int column, GlyphSet glyphs) {
+    const ScreenCell& cell = cells[index_of(row, column)];
+    TerminalCell shown;
+    shown.reverse = cell.marked;
+    if (is_text(cell)) {
+        // Text wins over lines; a line along its bottom shows as an underline.
+        shown.character = shown_character(cell.character, glyphs != GlyphSet::ascii);
+        shown.underline = cell.line_along_bottom;
+    } else {
+        switch (glyphs) {
+            case GlyphSet::blocks: show_line_as_blocks(cell, row > 1, shown); break;
+            case GlyphSet::lines: show_line_as_lines(cell, arms(cells, row, column), shown); break;
+            case GlyphSet::ascii: show_line_as_ascii(cell, arms(cells, row, column), shown); break;
+        }
+    }
+    if (glyphs == GlyphSet::blocks && row < grid_rows && line_along_top(cells[index_of(row + 1, column)])) {
+        shown.underline = true;
+    }
+    return shown;
 }
 
 }  // namespace
@@ -131,34 +152,37 @@ char32_t shown_character(char32_t ch, bool utf8) {
 }
 
 CellFrame render_cells(const Screen& screen, GlyphSet glyphs) {
-    std::vector<ScreenCell> cells(static_cast<std::size_t>(grid_rows * grid_columns));
-    for (int row = 1; row <= grid_rows; ++row) {
-        for (int column = 1; column <= grid_columns; ++column) {
-            cells[index_of(row, column)] = read_cell(screen, row, column);
-        }
-    }
+    CellRenderer renderer(glyphs);
+    return renderer.render(screen);
+}
 
-    CellFrame frame;
+const CellFrame& CellRenderer::render(const Screen& screen) {
+    const bool everything = screen_ != &screen || screen.revision() < revision_;
+    if (!everything && screen.revision() == revision_) return frame_;
+    // A changed cell changes what its neighbours show: the lines that join
+    // it, and the underline of the cell above.
+    std::array<std::array<bool, grid_columns + 2>, grid_rows + 2> redo{};
     for (int row = 1; row <= grid_rows; ++row) {
+        if (!everything && screen.row_changed_at(row) <= revision_) continue;
         for (int column = 1; column <= grid_columns; ++column) {
-            const ScreenCell& cell = cells[index_of(row, column)];
-            TerminalCell& shown = frame[index_of(row, column)];
-            shown.reverse = cell.marked;
-            if (is_text(cell)) {
-                // Text wins over lines; a line along its bottom shows as an underline.
-                shown.character = shown_character(cell.character, glyphs != GlyphSet::ascii);
-                shown.underline = shown.underline || cell.line_along_bottom;
-                continue;
-            }
-            TerminalCell* above = row > 1 ? &frame[index_of(row - 1, column)] : nullptr;
-            switch (glyphs) {
-                case GlyphSet::blocks: show_line_as_blocks(cell, shown, above); break;
-                case GlyphSet::lines: show_line_as_lines(cell, arms(cells, row, column), shown); break;
-                case GlyphSet::ascii: show_line_as_ascii(cell, arms(cells, row, column), shown); break;
-            }
+            if (!everything && screen.cell_changed_at(row, column) <= revision_) continue;
+            cells_[index_of(row, column)] = read_cell(screen, row, column);
+            redo[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)] = true;
+            redo[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column)] = true;
+            redo[static_cast<std::size_t>(row + 1)][static_cast<std::size_t>(column)] = true;
+            redo[static_cast<std::size_t>(row)][static_cast<std::size_t>(column - 1)] = true;
+            redo[static_cast<std::size_t>(row)][static_cast<std::size_t>(column + 1)] = true;
         }
     }
-    return frame;
+    for (int row = 1; row <= grid_rows; ++row) {
+        const auto& marks = redo[static_cast<std::size_t>(row)];
+        for (int column = 1; column <= grid_columns; ++column) {
+            if (marks[static_cast<std::size_t>(column)]) frame_[index_of(row, column)] = shown_cell(cells_, row, column, glyphs_);
+        }
+    }
+    screen_ = &screen;
+    revision_ = screen.revision();
+    return frame_;
 }
 
 }  // namespace korvela

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 
 #include "backends/terminal/glyph_set.h"
+#include "console/font.h"
 #include "console/screen.h"
 
 // What the terminal shows for a screen: one character and its attributes
@@ -32,6 +34,35 @@ inline const TerminalCell& cell_at(const CellFrame& frame, int row, int column) 
 // entry's cursor mark shows in reverse video.  With the ascii set every
 // character sent is ASCII.
 CellFrame render_cells(const Screen& screen, GlyphSet glyphs = GlyphSet::blocks);
+
+// The same frame, kept from one call to the next: each call redoes only the
+// cells the screen changed since the last one, and their neighbours, whose
+// lines they join or underline.  The first call, and a call with another
+// screen or an older revision, does every cell.
+class CellRenderer {
+public:
+    explicit CellRenderer(GlyphSet glyphs = GlyphSet::blocks) : glyphs_(glyphs) {}
+
+    const CellFrame& render(const Screen& screen);
+
+    // One cell as the screen holds it.
+    struct ScreenCell {
+        char32_t character = U' ';
+        bool marked = false;
+        bool line_along_bottom = false;  // a text cell with a drawn line on its last pixel row
+        Glyph drawn{};                   // the pixels the character's own glyph does not explain
+        char32_t line = U' ';            // a cell without text: the character nearest its drawn pixels
+        int stroke_row = -1;             // and where its strokes run, -1 for none
+        int stroke_column = -1;
+    };
+
+private:
+    GlyphSet glyphs_;
+    const Screen* screen_ = nullptr;
+    std::uint64_t revision_ = 0;
+    std::array<ScreenCell, grid_rows * grid_columns> cells_{};
+    CellFrame frame_{};
+};
 
 // How a character of a text shows: never as a control character, and
 // never as one that could take other than one column.

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstdint>
 
 namespace korvela {
 
@@ -13,13 +14,19 @@ constexpr int arm_length = 2;     // how far a line must reach past a crossing t
 
 bool lit(const Glyph& g, int x, int y) { return (g[static_cast<std::size_t>(y)] >> (size - 1 - x)) & 1; }
 
-int row_count(const Glyph& g, int y) { return std::popcount(g[static_cast<std::size_t>(y)]); }
-
-int column_count(const Glyph& g, int x) {
-    int count = 0;
-    for (int y = 0; y < size; ++y) count += lit(g, x, y);
-    return count;
-}
+// Lit pixels in a row of eight.  With the instruction the build may use
+// (-mpopcnt, -march=...), std::popcount is one; otherwise it would be a
+// library call, slower than a table.
+#if defined(__POPCNT__)
+int lit_in(std::uint8_t bits) { return std::popcount(bits); }
+#else
+constexpr auto lit_counts = [] {
+    std::array<std::uint8_t, 256> counts{};
+    for (int b = 0; b < 256; ++b) counts[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(b)));
+    return counts;
+}();
+int lit_in(std::uint8_t bits) { return lit_counts[bits]; }
+#endif
 
 // Quadrant blocks indexed by the lit quadrants: 8 top left, 4 top right,
 // 2 bottom left, 1 bottom right.
@@ -59,21 +66,28 @@ struct LongestStrokes {
 };
 
 LongestStrokes longest_strokes(const Glyph& g) {
+    std::array<int, size> rows{};
+    std::array<int, size> columns{};
+    for (int y = 0; y < size; ++y) {
+        const std::uint8_t bits = g[static_cast<std::size_t>(y)];
+        rows[static_cast<std::size_t>(y)] = lit_in(bits);
+        for (int x = 0; x < size; ++x) columns[static_cast<std::size_t>(x)] += (bits >> (size - 1 - x)) & 1;
+    }
     LongestStrokes s;
     int total = 0;
     int long_rows = 0;
     int long_columns = 0;
-    for (int i = 0; i < size; ++i) {
-        total += row_count(g, i);
-        if (row_count(g, i) > row_count(g, s.row)) s.row = i;
-        if (column_count(g, i) > column_count(g, s.column)) s.column = i;
-        long_rows += row_count(g, i) >= stroke_length;
-        long_columns += column_count(g, i) >= stroke_length;
+    for (std::size_t i = 0; i < size; ++i) {
+        total += rows[i];
+        if (rows[i] > rows[static_cast<std::size_t>(s.row)]) s.row = static_cast<int>(i);
+        if (columns[i] > columns[static_cast<std::size_t>(s.column)]) s.column = static_cast<int>(i);
+        long_rows += rows[i] >= stroke_length;
+        long_columns += columns[i] >= stroke_length;
     }
     s.faint = total < 3;  // the end pixel of a line that runs on in the next cell
     s.area = long_rows > 2 || long_columns > 2;
-    s.horizontal = row_count(g, s.row) >= stroke_length;
-    s.vertical = column_count(g, s.column) >= stroke_length;
+    s.horizontal = rows[static_cast<std::size_t>(s.row)] >= stroke_length;
+    s.vertical = columns[static_cast<std::size_t>(s.column)] >= stroke_length;
     return s;
 }
 

@@ -54,11 +54,10 @@ timespec as_timespec(MonotonicClock::duration d) {
 class TerminalBackend final : public Backend {
 public:
     TerminalBackend(std::unique_ptr<TerminalSession> session, GlyphSet glyphs, TerminalAbilities abilities)
-        : session_(std::move(session)), glyphs_(glyphs), writer_(abilities) {}
+        : session_(std::move(session)), renderer_(glyphs), writer_(abilities) {}
 
     void present(const Screen& screen) override {
-        cells_ = render_cells(screen, glyphs_);
-        have_cells_ = true;
+        cells_ = &renderer_.render(screen);
         show();
     }
 
@@ -83,11 +82,10 @@ private:
     std::vector<InputEvent> read_input();
 
     std::unique_ptr<TerminalSession> session_;
-    GlyphSet glyphs_;
+    CellRenderer renderer_;  // only the cells drawing changed are redone
     TerminalWriter writer_;
     KeyDecoder decoder_;
-    CellFrame cells_{};
-    bool have_cells_ = false;
+    const CellFrame* cells_ = nullptr;  // the renderer's, once a screen came
     std::optional<std::pair<int, int>> notice_size_;  // the size the notice shows, while it does
     bool input_closed_ = false;
 };
@@ -106,7 +104,7 @@ void TerminalBackend::show() {
         return;
     }
     notice_size_.reset();
-    if (have_cells_) write_out(writer_.update(cells_, columns, rows));
+    if (cells_) write_out(writer_.update(*cells_, columns, rows));
 }
 
 std::vector<InputEvent> TerminalBackend::read_input() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
 
@@ -228,6 +229,63 @@ Glyph picture(std::string_view rows) {
         }
     }
     return g;
+}
+
+// Redoing only the changed cells must give exactly the frame a full
+// render gives, whatever the drawing did: lines along and across cell
+// edges, text over lines, the mark moving, scrolling and clearing.
+TEST(CellRenderer, RedoingOnlyTheChangedCellsGivesTheFullFrameAfterAnyDrawing) {
+    std::mt19937 random(20251225);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+    // Half the lines on a cell's edge pixel rows or columns, where they
+    // become underlines and side blocks.
+    const auto coordinate = [&](int limit) {
+        const int cell = pick(0, limit / cell_size - 1) * cell_size;
+        return pick(0, 1) ? cell + (pick(0, 1) ? 0 : cell_size - 1) : pick(0, limit - 1);
+    };
+    for (const GlyphSet glyphs : {GlyphSet::blocks, GlyphSet::lines, GlyphSet::ascii}) {
+        Screen screen;
+        CellRenderer renderer(glyphs);
+        for (int step = 0; step < 400; ++step) {
+            const int ops = pick(1, 4);
+            for (int op = 0; op < ops; ++op) {
+                switch (pick(0, 9)) {
+                    case 0: screen.put_character(pick(1, grid_rows), pick(1, grid_columns), U"AgQ_ |"[pick(0, 5)]); break;
+                    case 1: screen.set_mark(pick(0, 2) ? std::optional<Cell>{} : Cell{pick(1, grid_rows), pick(1, grid_columns)}); break;
+                    case 2:
+                        if (pick(0, 9) == 0) screen.scroll_up();
+                        break;
+                    case 3:
+                        if (pick(0, 40) == 0) screen.clear();
+                        break;
+                    default: {
+                        const long long x = coordinate(screen_width);
+                        const long long y = coordinate(screen_height);
+                        const long long length = pick(-60, 60);
+                        const auto colour = static_cast<std::uint8_t>(pick(0, 3) != 0);
+                        if (pick(0, 1)) {
+                            screen.draw_line(x, y, x + length, y, colour);
+                        } else {
+                            screen.draw_line(x, y, x, y + length, colour);
+                        }
+                    }
+                }
+            }
+            ASSERT_EQ(renderer.render(screen), render_cells(screen, glyphs))
+                << "glyph set " << static_cast<int>(glyphs) << ", step " << step;
+        }
+    }
+}
+
+TEST(CellRenderer, RendersAnotherScreenWhole) {
+    CellRenderer renderer;
+    const Screen title = title_screen();
+    EXPECT_EQ(renderer.render(title), render_cells(title));
+    Screen other;  // an older revision than the title's
+    print(other, 1, 1, "HELLO");
+    EXPECT_EQ(renderer.render(other), render_cells(other));
+    Screen copy = title;  // the same revision, another object
+    EXPECT_EQ(renderer.render(copy), render_cells(title));
 }
 
 TEST(LineShape, PicksTheNearestBlockOrBoxDrawingCharacter) {
