@@ -1,6 +1,10 @@
 #include "backends/window/leave_signals.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 
 namespace korvela {
 
@@ -9,19 +13,37 @@ namespace {
 std::atomic<bool> signal_came{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
 
-void on_leave_signal(int) { signal_came.store(true); }
+std::atomic<int> wake_write{-1};
+static_assert(std::atomic<int>::is_always_lock_free, "the descriptor is read in a signal handler");
+
+void on_leave_signal(int) {
+    signal_came.store(true);
+    if (const int fd = wake_write.load(); fd >= 0) {
+        const int saved = errno;
+        [[maybe_unused]] const ssize_t ignored = ::write(fd, "!", 1);  // a full pipe already wakes
+        errno = saved;
+    }
+}
 
 }  // namespace
 
 LeaveSignals::LeaveSignals() {
     signal_came.store(false);
+    if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
+    wake_write.store(wake_[1]);
     struct sigaction action {};
     action.sa_handler = on_leave_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &old_int_);
 }
 
-LeaveSignals::~LeaveSignals() { sigaction(SIGINT, &old_int_, nullptr); }
+LeaveSignals::~LeaveSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    wake_write.store(-1);
+    for (const int fd : wake_) {
+        if (fd >= 0) ::close(fd);
+    }
+}
 
 bool LeaveSignals::take() { return signal_came.exchange(false); }
 

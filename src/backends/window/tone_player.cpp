@@ -1,6 +1,7 @@
 #include "backends/window/tone_player.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "backends/window/square_wave.h"
 
@@ -9,60 +10,106 @@ namespace korvela {
 namespace {
 
 constexpr std::int16_t bell_amplitude = 6000;  // a quarter of full scale: clear, not harsh
+constexpr int sample_rate = 48000;
 
 }  // namespace
 
 bool TonePlayer::ensure_open() {
     if (device_ != 0) return true;
     if (failed_) return false;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (!audio_started_ && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         failed_ = true;
         return false;
     }
+    audio_started_ = true;
     SDL_AudioSpec want{};
-    want.freq = 48000;
+    want.freq = sample_rate;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 1024;
+    want.callback = fill;
+    want.userdata = this;
     SDL_AudioSpec have{};
     // No changes allowed: SDL converts to whatever the device takes, so the
     // samples we queue are always 48 kHz mono 16-bit.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device_ == 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        audio_started_ = false;
         failed_ = true;
         return false;
     }
-    sample_rate_ = want.freq;
-    buffer_samples_ = have.samples;
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
 
+void SDLCALL TonePlayer::fill(void* player, Uint8* stream, int length) {
+    auto& self = *static_cast<TonePlayer*>(player);
+    const std::size_t wanted = static_cast<std::size_t>(length) / sizeof(std::int16_t);
+    bool ended = false;
+    {
+        const std::lock_guard lock(self.mutex_);
+        const std::size_t count = std::min(wanted, self.samples_.size() - self.next_);
+        std::memcpy(stream, self.samples_.data() + self.next_, count * sizeof(std::int16_t));
+        std::memset(stream + count * sizeof(std::int16_t), 0, (wanted - count) * sizeof(std::int16_t));
+        self.next_ += count;
+        if (count > 0) {
+            self.last_in_buffer_ = self.next_ == self.samples_.size();
+        } else if (self.last_in_buffer_ && self.playing_) {
+            // Asked for more after the last samples: they have played.
+            self.last_in_buffer_ = false;
+            self.playing_ = false;
+            self.samples_.clear();
+            self.next_ = 0;
+            ended = true;
+        }
+    }
+    if (!ended) return;
+    self.played_.notify_all();
+    if (self.ended_event_ != 0) {
+        SDL_Event event{};
+        event.type = self.ended_event_;
+        SDL_PushEvent(&event);
+    }
+}
+
 void TonePlayer::queue(int frequency_hz, std::chrono::milliseconds length) {
-    if (!ensure_open()) return;
-    const auto samples = square_wave(sample_rate_, frequency_hz, length, bell_amplitude);
-    if (samples.empty()) return;
-    SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof samples[0]));
+    const auto wave = square_wave(sample_rate, frequency_hz, length, bell_amplitude);
+    if (wave.empty() || !ensure_open()) return;
+    const std::lock_guard lock(mutex_);
+    samples_.insert(samples_.end(), wave.begin(), wave.end());
+    playing_ = true;
 }
 
 void TonePlayer::drain(std::chrono::milliseconds limit) {
     if (device_ == 0) return;
-    const auto give_up = std::chrono::steady_clock::now() + limit;
-    while (SDL_GetQueuedAudioSize(device_) > 0 && std::chrono::steady_clock::now() < give_up) SDL_Delay(5);
-    // The queue is empty once its last piece is in the device's buffer;
-    // that piece still has to play.
-    const auto remaining =
-        std::chrono::duration_cast<std::chrono::milliseconds>(give_up - std::chrono::steady_clock::now());
-    const long tail_ms = 1000L * buffer_samples_ / std::max(sample_rate_, 1) + 5;
-    SDL_Delay(static_cast<Uint32>(std::clamp<long>(tail_ms, 0, std::max<long>(remaining.count(), 0))));
+    std::unique_lock lock(mutex_);
+    played_.wait_for(lock, limit, [&] { return !playing_; });
+}
+
+void TonePlayer::ended() {
+    if (device_ == 0) return;
+    {
+        const std::lock_guard lock(mutex_);
+        if (playing_) return;  // another tone came meanwhile
+    }
+    close_device();
+}
+
+void TonePlayer::close_device() {
+    if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for the audio thread to end
+    device_ = 0;
+    const std::lock_guard lock(mutex_);
+    samples_.clear();
+    next_ = 0;
+    last_in_buffer_ = false;
+    playing_ = false;
 }
 
 void TonePlayer::close() {
-    if (device_ == 0) return;
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    device_ = 0;
+    close_device();
+    if (audio_started_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_started_ = false;
 }
 
 }  // namespace korvela

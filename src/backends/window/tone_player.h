@@ -3,16 +3,24 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <vector>
 
 // The bell through SDL audio.  The device is opened at the first tone, so a
 // program that never rings does not touch the sound system; when it cannot
-// be opened the bell stays silent and nothing fails.
+// be opened the bell stays silent and nothing fails.  While nothing plays
+// the device is closed, so no audio thread wakes for silence.
 
 namespace korvela {
 
 class TonePlayer {
 public:
-    TonePlayer() = default;
+    // ended_event: an SDL event type pushed from the audio thread once the
+    // last queued sample has played; the owner then calls ended().  0 for
+    // none.
+    explicit TonePlayer(Uint32 ended_event = 0) : ended_event_(ended_event) {}
     TonePlayer(const TonePlayer&) = delete;
     TonePlayer& operator=(const TonePlayer&) = delete;
     ~TonePlayer() { close(); }
@@ -24,6 +32,9 @@ public:
     // Waits until everything queued has played, at most `limit`.
     void drain(std::chrono::milliseconds limit = std::chrono::seconds{2});
 
+    // Closes the device once nothing is left to play.
+    void ended();
+
     void close();
 
     // Whether tones can be heard: false before the first tone and after a
@@ -32,11 +43,21 @@ public:
 
 private:
     bool ensure_open();
+    void close_device();
+    static void SDLCALL fill(void* player, Uint8* stream, int length);
 
+    Uint32 ended_event_;
     SDL_AudioDeviceID device_ = 0;
     bool failed_ = false;
-    int sample_rate_ = 0;
-    int buffer_samples_ = 0;
+    bool audio_started_ = false;
+
+    // Shared with the audio thread.
+    std::mutex mutex_;
+    std::condition_variable played_;
+    std::vector<std::int16_t> samples_;
+    std::size_t next_ = 0;
+    bool last_in_buffer_ = false;  // the last samples went to the device; they play during its next period
+    bool playing_ = false;
 };
 
 }  // namespace korvela

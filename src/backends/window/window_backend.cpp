@@ -2,7 +2,13 @@
 
 #include <SDL.h>
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <climits>
+#include <thread>
 
 #include "backends/window/frame_pacer.h"
 #include "backends/window/key_mapping.h"
@@ -14,15 +20,51 @@ namespace korvela {
 
 namespace {
 
-// The longest single sleep: a signal's flag is only seen when the wait wakes.
-constexpr std::chrono::milliseconds longest_sleep{100};
+// Sleeps on the signals' pipe and pushes an event for each signal that
+// came, so that the back-end can sleep in SDL's wait with no wake-up of its
+// own to look for them.
+class SignalWaker {
+public:
+    SignalWaker(int signal_fd, Uint32 event_type) : stop_(::eventfd(0, EFD_CLOEXEC)) {
+        if (signal_fd < 0 || stop_ < 0 || event_type == static_cast<Uint32>(-1)) return;
+        thread_ = std::thread([this, signal_fd, event_type] {
+            for (;;) {
+                pollfd fds[2] = {{signal_fd, POLLIN, 0}, {stop_, POLLIN, 0}};
+                if (::poll(fds, 2, -1) < 0) continue;
+                if (fds[1].revents != 0) return;
+                char bytes[64];
+                while (::read(signal_fd, bytes, sizeof bytes) > 0) {}
+                SDL_Event event{};
+                event.type = event_type;
+                SDL_PushEvent(&event);
+            }
+        });
+    }
+    SignalWaker(const SignalWaker&) = delete;
+    SignalWaker& operator=(const SignalWaker&) = delete;
+    ~SignalWaker() {
+        if (thread_.joinable()) {
+            const std::uint64_t one = 1;
+            [[maybe_unused]] const ssize_t ignored = ::write(stop_, &one, sizeof one);
+            thread_.join();
+        }
+        if (stop_ >= 0) ::close(stop_);
+    }
+
+private:
+    int stop_;
+    std::thread thread_;
+};
 
 class WindowBackend final : public Backend {
 public:
     explicit WindowBackend(std::unique_ptr<WindowView> view)
         : view_(std::move(view)),
           pacer_(refresh_interval(view_->refresh_hz())),
-          signals_(std::make_unique<LeaveSignals>()) {}
+          events_(SDL_RegisterEvents(2)),
+          tones_(events_ == static_cast<Uint32>(-1) ? 0 : events_ + 1),
+          signals_(std::make_unique<LeaveSignals>()),
+          waker_(std::make_unique<SignalWaker>(signals_->wake_fd(), events_)) {}
 
     ~WindowBackend() override { restore_display(); }
 
@@ -48,13 +90,16 @@ public:
             show_if_ready(now);
             if (handed_over || (deadline && now >= *deadline)) return;
 
-            auto wake = now + longest_sleep;
-            if (deadline) wake = std::min(wake, *deadline);
-            if (frame_held_ || redraw_wanted_) wake = std::min(wake, pacer_.ready_at());
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wake - now).count();
-            if (SDL_WaitEventTimeout(&event, static_cast<int>(std::clamp<long long>(ms, 1, longest_sleep.count())))) {
-                handed_over |= handle(event, sink);
+            // Asleep until an event (a key, a signal, a tone's end), the
+            // deadline or the held frame's turn; without those, for ever.
+            std::optional<MonotonicClock::time_point> wake = deadline;
+            if (frame_held_ || redraw_wanted_) wake = std::min(wake.value_or(pacer_.ready_at()), pacer_.ready_at());
+            int timeout_ms = -1;
+            if (wake) {
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
+                timeout_ms = static_cast<int>(std::clamp<long long>(ms, 1, INT_MAX));
             }
+            if (SDL_WaitEventTimeout(&event, timeout_ms)) handed_over |= handle(event, sink);
         }
     }
 
@@ -66,6 +111,7 @@ public:
         if (!view_) return;
         tones_.close();
         view_.reset();
+        waker_.reset();
         signals_.reset();
         SDL_Quit();
     }
@@ -86,6 +132,10 @@ private:
 
     // True when the event became an input event for the console.
     bool handle(const SDL_Event& event, InputSink& sink) {
+        if (events_ != static_cast<Uint32>(-1) && event.type == events_ + 1) {
+            tones_.ended();
+            return false;
+        }
         switch (event.type) {
             case SDL_QUIT:
                 // The window's close button; SDL turns the close of the last
@@ -137,8 +187,10 @@ private:
     Screen held_;
     bool frame_held_ = false;
     bool redraw_wanted_ = false;
+    Uint32 events_;  // ours: a signal came (its flag is taken at every wake), a tone ended
     TonePlayer tones_;
     std::unique_ptr<LeaveSignals> signals_;
+    std::unique_ptr<SignalWaker> waker_;
 };
 
 }  // namespace

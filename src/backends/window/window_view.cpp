@@ -73,7 +73,8 @@ std::unique_ptr<WindowView> WindowView::open(bool fullscreen, bool whole_only, s
     // manager gives that back when full screen ends.
     view->fit_work_area();
     if (fullscreen) SDL_SetWindowFullscreen(view->window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    view->redraw();  // black until the first screen comes
+    // Nothing is presented before the first screen: it comes at once, and
+    // a black frame first would only delay it.
     return view;
 }
 
