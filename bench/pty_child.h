@@ -12,6 +12,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,6 +40,46 @@ inline double peak_mb(pid_t pid) {
     }
     std::fclose(status);
     return static_cast<double>(kib) / 1024.0;
+}
+
+// What the kernel counts for a running process, summed over its threads:
+// processor time (schedstat, in nanoseconds) and context switches.  Every
+// sleep that ends is one voluntary switch, so their count is the number of
+// wake-ups.
+struct TaskCounters {
+    double cpu_seconds = 0;
+    long long voluntary_switches = 0;
+    long long involuntary_switches = 0;
+};
+
+inline std::optional<TaskCounters> task_counters(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = ::opendir(tasks.c_str());
+    if (!dir) return std::nullopt;
+    TaskCounters sum;
+    bool any = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        const std::string task = tasks + "/" + entry->d_name;
+        if (std::FILE* sched = std::fopen((task + "/schedstat").c_str(), "r")) {
+            unsigned long long ns = 0;
+            if (std::fscanf(sched, "%llu", &ns) == 1) sum.cpu_seconds += static_cast<double>(ns) / 1e9;
+            std::fclose(sched);
+        }
+        if (std::FILE* status = std::fopen((task + "/status").c_str(), "r")) {
+            char line[256];
+            long long n = 0;
+            while (std::fgets(line, sizeof line, status)) {
+                if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1) sum.voluntary_switches += n;
+                if (std::sscanf(line, "nonvoluntary_ctxt_switches: %lld", &n) == 1) sum.involuntary_switches += n;
+            }
+            std::fclose(status);
+            any = true;
+        }
+    }
+    ::closedir(dir);
+    if (!any) return std::nullopt;
+    return sum;
 }
 
 inline double milliseconds(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }

@@ -3,11 +3,15 @@
 // the bytes a frame takes; then, side by side in the same run, the same
 // figures for dialog's and whiptail's menus (when they are installed):
 // bytes for one step of the highlight, start-up to the first complete
-// frame, --version alone, peak resident memory.  It prints figures and
-// budgets and asserts nothing.
+// frame, --version alone, peak resident memory.  Then, per key and under
+// both TERMs, the time from a key to the last byte of its frame and the
+// processor time the key cost, with a static echo program (this bench
+// itself, answering every key with the same bytes) as the floor, the
+// contenders taking turns in a random order; and the wake-ups of each while
+// it waits for a key.  It prints figures and budgets and asserts nothing.
 //
-// usage: terminal_bench [path/to/korvela]   (default: korvela beside this
-// program or in the directory above it)
+// usage: terminal_bench [path/to/korvela [--per-key]]   (default: korvela
+// beside this program or in the directory above it)
 
 #include <fcntl.h>
 #include <poll.h>
@@ -24,7 +28,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +42,7 @@ namespace {
 using pty_bench::Child;
 using pty_bench::Clock;
 using pty_bench::milliseconds;
+using pty_bench::task_counters;
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
@@ -61,20 +68,24 @@ constexpr std::size_t step_budget = 100;
 
 std::optional<std::size_t> bar_step_;  // korvela's, under xterm-256color, for the comparison
 
-// One step of the highlight bar and a full redraw of the exercise screen,
-// under the given TERM.
-std::optional<std::size_t> bar_steps(const std::string& program, const std::string& directory, const char* term) {
-    Child child({program, "--terminal"}, directory, 80, 25, term);
+// Signs in and opens the first text's exercise, with the bar on its first line.
+bool open_exercise(Child& child) {
     const auto step_to = [&](std::string_view keys, std::string_view text) {
         child.send(keys);
         const bool shown = child.wait_for(text, 10);
         child.settle(300);
         return shown;
     };
-    const bool exercise = child.wait_for("PRESS S TO START", 10) && step_to("S", "WRITE YOUR LOGIN NAME") &&
-                          step_to("ANNA\r", "WRITE YOUR SECTION") && step_to("OPB\r", "PRESS Z TO CONTINUE.") &&
-                          step_to("Z", "INPUT THE NUMBER OF THE TEXT") && step_to("1\r", "RETURN=CHOOSE");
-    if (!exercise) {
+    return child.wait_for("PRESS S TO START", 10) && step_to("S", "WRITE YOUR LOGIN NAME") &&
+           step_to("ANNA\r", "WRITE YOUR SECTION") && step_to("OPB\r", "PRESS Z TO CONTINUE.") &&
+           step_to("Z", "INPUT THE NUMBER OF THE TEXT") && step_to("1\r", "RETURN=CHOOSE");
+}
+
+// One step of the highlight bar and a full redraw of the exercise screen,
+// under the given TERM.
+std::optional<std::size_t> bar_steps(const std::string& program, const std::string& directory, const char* term) {
+    Child child({program, "--terminal"}, directory, 80, 25, term);
+    if (!open_exercise(child)) {
         std::printf("TERM=%s: the exercise screen did not appear\n", term);
         return std::nullopt;
     }
@@ -237,6 +248,152 @@ void side_by_side(const std::string& program, const std::string& directory) {
         "(korvela's first frame for the bar step is the exercise screen; see the lines above for both TERMs)\n");
 }
 
+// ---- per key, side by side -------------------------------------------------
+
+// The floor: a program that does nothing but answer each key with the same
+// bytes, about as many as a step of a highlight takes.
+int echo_program() {
+    termios mode{};
+    if (::tcgetattr(STDIN_FILENO, &mode) == 0) {
+        ::cfmakeraw(&mode);
+        ::tcsetattr(STDIN_FILENO, TCSANOW, &mode);
+    }
+    const std::string_view first = "\x1b[H\x1b[2J\x1b[5;27HA STATIC ECHO";
+    const std::string_view answer = "\x1b[7;20H\x1b[7m  LINE ONE OF TEN  \x1b[m\x1b[8;20H\x1b[4m  LINE TWO   \x1b[m";
+    if (::write(STDOUT_FILENO, first.data(), first.size()) < 0) return 1;
+    char key[64];
+    while (::read(STDIN_FILENO, key, sizeof key) > 0) {
+        if (::write(STDOUT_FILENO, answer.data(), answer.size()) < 0) return 1;
+    }
+    return 0;
+}
+
+struct KeyContender {
+    std::string name;
+    std::unique_ptr<Child> child;
+    std::vector<std::string> keys;  // sent in turn, over and over; each one changes the screen
+    std::size_t next = 0;
+    std::vector<double> latencies_ms;
+    double cpu_seconds = 0;
+    std::size_t keys_sent = 0;
+    std::optional<long long> idle_wakeups;
+    bool ready = false;
+};
+
+// Nine steps down and nine up: a menu of ten items, or the exercise's ten
+// lines, never stepped past an end (where nothing would be drawn).
+std::vector<std::string> down_and_up(const std::string& down, const std::string& up) {
+    std::vector<std::string> keys(9, down);
+    keys.insert(keys.end(), 9, up);
+    return keys;
+}
+
+void per_key(const std::string& program, const std::string& self, const std::string& directory, const char* term,
+             int rounds, int keys_per_turn, int idle_seconds) {
+    std::vector<KeyContender> contenders;
+    const auto add = [&](const std::string& name, const std::vector<std::string>& argv, std::vector<std::string> keys) {
+        KeyContender c;
+        c.name = name;
+        c.child = std::make_unique<Child>(argv, directory, 80, 25, term);
+        c.keys = std::move(keys);
+        contenders.push_back(std::move(c));
+    };
+    add("korvela", {program, "--terminal"}, down_and_up("A", "Q"));
+    for (const char* other : {"dialog", "whiptail"}) {
+        if (on_path(other)) add(other, menu(other), down_and_up("\x1bOB", "\x1bOA"));  // arrows in keypad mode
+    }
+    add("echo", {self, "--echo"}, {"x"});
+
+    for (KeyContender& c : contenders) {
+        c.ready = c.name == "korvela" ? open_exercise(*c.child) : c.child->first_frame_ms(200, 10).has_value();
+        if (!c.ready) std::printf("TERM=%s: %s showed no first frame: left out\n", term, c.name.c_str());
+    }
+
+    // Waiting for a key, all at once: each one's sleeps that ended.
+    std::vector<std::optional<pty_bench::TaskCounters>> before;
+    for (KeyContender& c : contenders) before.push_back(task_counters(c.child->pid()));
+    const auto idle_until = Clock::now() + std::chrono::seconds(idle_seconds);
+    while (Clock::now() < idle_until) {
+        for (KeyContender& c : contenders) c.child->read_some(0);
+        ::usleep(200'000);
+    }
+    for (std::size_t i = 0; i < contenders.size(); ++i) {
+        const auto after = task_counters(contenders[i].child->pid());
+        if (before[i] && after) contenders[i].idle_wakeups = after->voluntary_switches - before[i]->voluntary_switches;
+    }
+
+    std::mt19937 random(std::random_device{}());
+    std::vector<std::size_t> order(contenders.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (int round = 0; round < rounds; ++round) {
+        std::shuffle(order.begin(), order.end(), random);
+        for (const std::size_t i : order) {
+            KeyContender& c = contenders[i];
+            if (!c.ready) continue;
+            const auto cpu_before = task_counters(c.child->pid());
+            int sent = 0;
+            for (int k = 0; k < keys_per_turn; ++k) {
+                const auto frame = c.child->key_to_frame(c.keys[c.next++ % c.keys.size()]);
+                if (!frame) {
+                    std::printf("TERM=%s: %s answered no key: left out\n", term, c.name.c_str());
+                    c.ready = false;
+                    break;
+                }
+                c.latencies_ms.push_back(frame->latency_ms);
+                ++sent;
+            }
+            const auto cpu_after = task_counters(c.child->pid());
+            if (cpu_before && cpu_after) {
+                c.cpu_seconds += cpu_after->cpu_seconds - cpu_before->cpu_seconds;
+                c.keys_sent += static_cast<std::size_t>(sent);
+            }
+        }
+    }
+
+    std::printf("\nper key, TERM=%s, 80x25, %d rounds of %d keys each in a random order (korvela: a step of\n"
+                "the exercise's bar; dialog, whiptail: a step of a menu's highlight; echo: the same bytes for every key)\n",
+                term, rounds, keys_per_turn);
+    std::printf("%-40s", "figure");
+    for (const KeyContender& c : contenders) std::printf("%10s", c.name.c_str());
+    std::printf("\n");
+    const auto row = [&](const char* what, auto value) {
+        std::printf("%-40s", what);
+        for (const KeyContender& c : contenders) {
+            const std::optional<double> v = value(c);
+            if (v) {
+                std::printf("%10.3f", *v);
+            } else {
+                std::printf("%10s", "-");
+            }
+        }
+        std::printf("\n");
+    };
+    const auto latency = [](double p) {
+        return [p](const KeyContender& c) -> std::optional<double> {
+            if (c.latencies_ms.empty()) return std::nullopt;
+            return percentile(c.latencies_ms, p);
+        };
+    };
+    row("key to last byte p50, ms", latency(0.5));
+    row("key to last byte p90, ms", latency(0.9));
+    row("CPU per key, us", [](const KeyContender& c) -> std::optional<double> {
+        if (c.keys_sent == 0) return std::nullopt;
+        return 1e6 * c.cpu_seconds / static_cast<double>(c.keys_sent);
+    });
+    row("keys measured", [](const KeyContender& c) -> std::optional<double> {
+        return static_cast<double>(c.latencies_ms.size());
+    });
+    std::printf("%-40s", ("wake-ups waiting for a key, " + std::to_string(idle_seconds) + " s").c_str());
+    for (const KeyContender& c : contenders) {
+        if (c.idle_wakeups) {
+            std::printf("%10lld", *c.idle_wakeups);
+        } else {
+            std::printf("%10s", "-");
+        }
+    }
+    std::printf("\n");
+}
+
 int measure(const std::string& program, const std::string& directory) {
     std::printf("korvela terminal back-end, run in an 80x25 pseudo-terminal: %s\n", program.c_str());
     Child child(program, directory, 80, 25);
@@ -303,6 +460,7 @@ int measure(const std::string& program, const std::string& directory) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string_view(argv[1]) == "--echo") return echo_program();
     const std::string program = find_program(argc, argv);
     if (::access(program.c_str(), X_OK) != 0) {
         std::fprintf(stderr, "terminal_bench: cannot run %s\n", program.c_str());
@@ -314,8 +472,14 @@ int main(int argc, char** argv) {
         std::perror("mkdtemp");
         return 1;
     }
-    int status = measure(program, directory);
-    if (status == 0) side_by_side(program, directory);
+    // --per-key after the program's path: only the per-key comparison.
+    const bool per_key_only = argc > 2 && std::string_view(argv[2]) == "--per-key";
+    int status = per_key_only ? 0 : measure(program, directory);
+    if (status == 0 && !per_key_only) side_by_side(program, directory);
+    if (status == 0) {
+        const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+        for (const char* term : {"xterm-256color", "tmux-256color"}) per_key(program, self, directory, term, 30, 10, 20);
+    }
     std::filesystem::remove_all(directory);
     return status;
 }
