@@ -1,11 +1,14 @@
 // Figures for the window back-end, measured on the built program in a
-// private Xvfb:
+// private Xvfb, side by side with a bare SDL2 program (bare_sdl_window,
+// built beside this bench) that opens a window of the same size and clears
+// it:
 //   - start-up: from launching korvela to the first frame that shows the
-//     title screen;
-//   - idle CPU: processor time used over 5 s on the title screen (budget:
-//     under 1% of one core);
+//     title screen; for the bare program, to its cleared window;
+//   - waiting: processor time and wake-ups (voluntary context switches of
+//     all threads) over 20 s on the title screen, both waiting at once;
 //   - key to frame: from a key event reaching the window to the frame that
-//     shows its effect (budget: under one display frame).
+//     shows its effect (budget: under one display frame); the bare program
+//     clears its window to the other colour for every key.
 //
 // How a presented frame is seen from outside: the bench is a small X client
 // of its own, speaking the X protocol over the server's local socket.  It
@@ -17,7 +20,7 @@
 // to what is measured.  Screenshot tools would cost tens of milliseconds
 // each, more than the frame being measured.
 //
-// usage: window_bench path/to/korvela
+// usage: window_bench path/to/korvela [path/to/bare_sdl_window]
 
 #include <fcntl.h>
 #include <signal.h>
@@ -36,7 +39,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <filesystem>
+#include <random>
 #include <vector>
+
+#include "pty_child.h"
 
 extern char** environ;
 
@@ -79,30 +86,6 @@ void stop(pid_t pid, int signal_number) {
     if (pid <= 0) return;
     kill(pid, signal_number);
     waitpid(pid, nullptr, 0);
-}
-
-// Processor time the process has used: /proc/PID/schedstat in nanoseconds
-// where the kernel keeps it, else utime + stime in clock ticks.
-std::optional<double> cpu_seconds(pid_t pid) {
-    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
-    unsigned long long ns = 0;
-    if (schedstat >> ns) return static_cast<double>(ns) / 1e9;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return std::nullopt;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) return std::nullopt;
-    std::vector<std::string> fields;
-    std::size_t pos = close + 2;
-    while (pos < line.size()) {
-        const auto next = line.find(' ', pos);
-        fields.push_back(line.substr(pos, next - pos));
-        if (next == std::string::npos) break;
-        pos = next + 1;
-    }
-    if (fields.size() < 13) return std::nullopt;  // utime and stime are fields 14 and 15 of the line
-    const double ticks = std::stod(fields[11]) + std::stod(fields[12]);
-    return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 // ---- a minimal X client ----------------------------------------------------
@@ -370,15 +353,16 @@ struct Lesson {
     Clock::time_point launched;
 };
 
-// Launches korvela and waits for its window.
-std::optional<Lesson> launch(const std::string& korvela, int display, XClient& x) {
+// Launches a program and waits for its window.
+std::optional<Lesson> launch(const std::vector<std::string>& argv, const std::string& title, int display,
+                             XClient& x) {
     Lesson lesson;
     lesson.launched = Clock::now();
-    lesson.pid = spawn({korvela, "--window"}, {"DISPLAY=:" + std::to_string(display), "SDL_AUDIODRIVER=dummy"});
+    lesson.pid = spawn(argv, {"DISPLAY=:" + std::to_string(display), "SDL_AUDIODRIVER=dummy"});
     if (lesson.pid <= 0) return std::nullopt;
     const auto give_up = Clock::now() + 10s;
     while (Clock::now() < give_up) {
-        if (const auto window = x.find_window("KORVELA")) {
+        if (const auto window = x.find_window(title)) {
             lesson.window = *window;
             return lesson;
         }
@@ -392,18 +376,47 @@ void measure_picture(XClient& x, std::uint32_t window) {
     if (const auto size = x.size_of(window)) picture = picture_in(size->first, size->second);
 }
 
+std::optional<Lesson> launch(const std::string& korvela, int display, XClient& x) {
+    return launch({korvela, "--window"}, "KORVELA", display, x);
+}
+
 // The first letter of "KORVELA" on the title screen, row 5 column 27.
 constexpr int title_row = 5;
 constexpr int title_column = 27;
+
+double ratio(double a, double b) { return b > 0 ? a / b : 0; }
+
+// Processor time and wake-ups over a wait, for each process at once.
+void measure_waiting(const std::vector<std::pair<std::string, pid_t>>& programs, std::chrono::seconds length) {
+    std::vector<std::optional<pty_bench::TaskCounters>> before;
+    for (const auto& [name, pid] : programs) before.push_back(pty_bench::task_counters(pid));
+    const auto from = Clock::now();
+    std::this_thread::sleep_for(length);
+    const double seconds = ms_between(from, Clock::now()) / 1000.0;
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        const auto after = pty_bench::task_counters(programs[i].second);
+        if (!before[i] || !after) continue;
+        const double cpu = after->cpu_seconds - before[i]->cpu_seconds;
+        std::printf("waiting %4.1f s, %-8s  CPU %7.3f ms (%.4f%% of one core), wake-ups %lld, involuntary switches %lld\n",
+                    seconds, programs[i].first.c_str(), cpu * 1000, 100 * cpu / seconds,
+                    after->voluntary_switches - before[i]->voluntary_switches,
+                    after->involuntary_switches - before[i]->involuntary_switches);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s path/to/korvela\n", argv[0]);
+        std::fprintf(stderr, "usage: %s path/to/korvela [path/to/bare_sdl_window]\n", argv[0]);
         return 2;
     }
     const std::string korvela = argv[1];
+    const std::string bare =
+        argc > 2 ? std::string(argv[2])
+                 : (std::filesystem::absolute(argv[0]).parent_path() / "bare_sdl_window").string();
+    const bool have_bare = access(bare.c_str(), X_OK) == 0;
+    if (!have_bare) std::printf("no bare SDL2 program at %s: korvela alone\n", bare.c_str());
     const Xvfb xvfb = start_xvfb();
     if (xvfb.display < 0) {
         std::fprintf(stderr, "window_bench: could not start Xvfb\n");
@@ -418,18 +431,37 @@ int main(int argc, char** argv) {
     }
     std::printf("korvela window back-end, Xvfb :%d (1920x1080)\n", xvfb.display);
 
-    // Start-up, a few times over.
+    // The bare window opens at the size korvela's window takes.
+    std::vector<std::string> bare_argv{bare};
+    if (const auto first = launch(korvela, xvfb.display, x)) {
+        std::this_thread::sleep_for(300ms);
+        if (const auto size = x.size_of(first->window)) {
+            bare_argv.push_back(std::to_string(size->first));
+            bare_argv.push_back(std::to_string(size->second));
+        }
+        stop(first->pid, SIGKILL);
+    }
+
+    // Start-up, korvela and the bare program taking turns in a random order.
     std::vector<double> window_ms;
     std::vector<double> title_ms;
-    for (int run = 0; run < 5; ++run) {
-        const auto lesson = launch(korvela, xvfb.display, x);
-        if (!lesson) break;
-        window_ms.push_back(ms_between(lesson->launched, Clock::now()));
-        measure_picture(x, lesson->window);
-        if (const auto shown = wait_for_cell(x, lesson->window, title_row, title_column, CellLook::glyph)) {
-            title_ms.push_back(ms_between(lesson->launched, *shown));
+    std::vector<double> bare_window_ms;
+    std::vector<double> bare_frame_ms;
+    std::mt19937 random(std::random_device{}());
+    for (int run = 0; run < 15; ++run) {
+        std::vector<bool> order{true, false};
+        if (!have_bare) order.pop_back();
+        std::shuffle(order.begin(), order.end(), random);
+        for (const bool ours : order) {
+            const auto started = ours ? launch(korvela, xvfb.display, x) : launch(bare_argv, "BARE", xvfb.display, x);
+            if (!started) continue;
+            (ours ? window_ms : bare_window_ms).push_back(ms_between(started->launched, Clock::now()));
+            measure_picture(x, started->window);
+            const auto shown = ours ? wait_for_cell(x, started->window, title_row, title_column, CellLook::glyph)
+                                    : wait_for_cell(x, started->window, title_row, title_column, CellLook::full);
+            if (shown) (ours ? title_ms : bare_frame_ms).push_back(ms_between(started->launched, *shown));
+            stop(started->pid, SIGKILL);
         }
-        stop(lesson->pid, SIGKILL);
     }
     const Figures window_up = summarise(window_ms);
     const Figures title_up = summarise(title_ms);
@@ -437,6 +469,16 @@ int main(int argc, char** argv) {
                 window_up.median, window_up.max, window_ms.size());
     std::printf("start-up to the title frame       min %7.1f  median %7.1f  max %7.1f ms  (%zu runs)\n", title_up.min,
                 title_up.median, title_up.max, title_ms.size());
+    if (have_bare) {
+        const Figures bare_up = summarise(bare_window_ms);
+        const Figures bare_frame = summarise(bare_frame_ms);
+        std::printf("bare SDL2: to a visible window    min %7.1f  median %7.1f  max %7.1f ms  (%zu runs)\n", bare_up.min,
+                    bare_up.median, bare_up.max, bare_window_ms.size());
+        std::printf("bare SDL2: to its cleared frame   min %7.1f  median %7.1f  max %7.1f ms  (%zu runs)\n",
+                    bare_frame.min, bare_frame.median, bare_frame.max, bare_frame_ms.size());
+        std::printf("start-up to the first frame, korvela / bare: %.2fx  (budget 1.2x)\n",
+                    ratio(title_up.median, bare_frame.median));
+    }
 
     const auto lesson = launch(korvela, xvfb.display, x);
     if (lesson) {
@@ -454,17 +496,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // Idle on the title screen.
-    std::this_thread::sleep_for(500ms);  // let start-up work finish
-    const auto cpu_before = cpu_seconds(lesson->pid);
-    const auto idle_from = Clock::now();
-    std::this_thread::sleep_for(5s);
-    const auto cpu_after = cpu_seconds(lesson->pid);
-    const double idle_s = ms_between(idle_from, Clock::now()) / 1000.0;
-    if (cpu_before && cpu_after) {
-        std::printf("CPU while idle on the title       %.3f%% of one core over %.1f s  (budget 1%%)\n",
-                    100.0 * (*cpu_after - *cpu_before) / idle_s, idle_s);
+    // Waiting on the title screen, the bare program waiting beside it.
+    std::optional<Lesson> bare_window;
+    if (have_bare) {
+        bare_window = launch(bare_argv, "BARE", xvfb.display, x);
+        if (bare_window) wait_for_cell(x, bare_window->window, title_row, title_column, CellLook::full);
     }
+    std::this_thread::sleep_for(500ms);  // let start-up work finish
+    std::vector<std::pair<std::string, pid_t>> waiting{{"korvela", lesson->pid}};
+    if (bare_window) waiting.emplace_back("bare", bare_window->pid);
+    measure_waiting(waiting, 20s);
+    if (bare_window) stop(bare_window->pid, SIGKILL);
+    std::this_thread::sleep_for(200ms);  // korvela's window is seen again
 
     // Key to frame: Shift+S leaves the title for the sign-in screen, whose
     // first row of text is row 10 from column 2; then letters typed at the
@@ -472,6 +515,7 @@ int main(int argc, char** argv) {
     const auto key_s = x.keycode_for('s');
     const auto key_a = x.keycode_for('a');
     const double frame_ms = 1000.0 / 60;  // Xvfb has no refresh of its own; SDL assumes 60 Hz
+    Figures typed{};
     if (key_s && key_a) {
         const auto sent = Clock::now();
         x.send_key(lesson->window, *key_s, 1);
@@ -489,14 +533,36 @@ int main(int argc, char** argv) {
             if (!echoed) break;
             typed_ms.push_back(ms_between(typed_at, *echoed));
         }
-        const Figures typed = summarise(typed_ms);
+        typed = summarise(typed_ms);
         std::printf("key to frame, a typed letter       min %7.2f  median %7.2f  max %7.2f ms  (%zu keys)\n", typed.min,
                     typed.median, typed.max, typed_ms.size());
     } else {
         std::printf("key to frame: no keycode for s or a in the server's keymap\n");
     }
-
     stop(lesson->pid, SIGKILL);
+
+    if (have_bare && key_a) {
+        const auto plain = launch(bare_argv, "BARE", xvfb.display, x);
+        if (plain) measure_picture(x, plain->window);
+        if (plain && wait_for_cell(x, plain->window, title_row, title_column, CellLook::full)) {
+            std::vector<double> cleared_ms;
+            for (int i = 0; i < 40; ++i) {
+                std::this_thread::sleep_for(30ms);
+                const auto typed_at = Clock::now();
+                x.send_key(plain->window, *key_a, 0);
+                const auto shown = wait_for_cell(x, plain->window, title_row, title_column,
+                                                 i % 2 == 0 ? CellLook::blank : CellLook::full);
+                if (!shown) break;
+                cleared_ms.push_back(ms_between(typed_at, *shown));
+            }
+            const Figures cleared = summarise(cleared_ms);
+            std::printf("bare SDL2: key to a cleared frame  min %7.2f  median %7.2f  max %7.2f ms  (%zu keys)\n",
+                        cleared.min, cleared.median, cleared.max, cleared_ms.size());
+            std::printf("key to frame, korvela / bare: %.2fx  (budget 1.5x)\n", ratio(typed.median, cleared.median));
+        }
+        if (plain) stop(plain->pid, SIGKILL);
+    }
+
     stop(xvfb.pid, SIGTERM);
     return 0;
 }

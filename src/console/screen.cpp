@@ -18,7 +18,11 @@ std::uint8_t Screen::pixel(int x, int y) const {
 void Screen::set_pixel(int x, int y, std::uint8_t colour) {
     if (x < 0 || x >= screen_width || y < 0 || y >= screen_height) return;
     pixels_[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = colour ? 1 : 0;
-    changed(y / cell_size, y / cell_size, x / cell_size, x / cell_size);
+    // One cell, the commonest change: stamped without the loops of changed().
+    ++revision_;
+    const auto row = static_cast<std::size_t>(y / cell_size);
+    cell_changed_at_[row][static_cast<std::size_t>(x / cell_size)] = revision_;
+    row_changed_at_[row] = revision_;
 }
 
 void Screen::changed(int first_row, int last_row, int first_column, int last_column) {

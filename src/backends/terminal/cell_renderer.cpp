@@ -1,5 +1,8 @@
 #include "backends/terminal/cell_renderer.h"
 
+#include <bit>
+#include <cstring>
+
 
 #include "backends/terminal/line_shape.h"
 #include "console/font.h"
@@ -31,19 +34,26 @@ ScreenCell read_cell(const Screen& screen, int row, int column) {
     std::uint8_t bottom_pixels = 0;
     for (int dy = 0; dy < cell_size; ++dy) {
         const std::uint8_t* line = screen.pixel_row((row - 1) * cell_size + dy) + (column - 1) * cell_size;
-        std::uint8_t bits = 0;
-        for (int dx = 0; dx < cell_size; ++dx) bits = static_cast<std::uint8_t>(bits << 1 | (line[dx] & 1));
+        // Eight pixels of 0 or 1 at once: the multiplication gathers the
+        // low bit of each byte into the top byte, the first pixel highest.
+        std::uint64_t pixels = 0;
+        std::memcpy(&pixels, line, sizeof pixels);
+        static_assert(std::endian::native == std::endian::little && cell_size == 8);
+        const auto bits =
+            static_cast<std::uint8_t>(((pixels & 0x0101010101010101) * 0x8040201008040201) >> 56);
         const auto y = static_cast<std::size_t>(dy);
         cell.drawn[y] = static_cast<std::uint8_t>(bits ^ glyph[y] ^ invert);
         bottom_pixels = bits;
     }
     const auto glyph_bottom = static_cast<std::uint8_t>(glyph[last_pixel] ^ invert);
     cell.line_along_bottom = bottom_pixels == 0xff && glyph_bottom != 0xff;
-    if (cell.character == U' ' && !cell.marked) {
-        cell.line = line_character(cell.drawn);
-        const Strokes strokes = line_strokes(cell.drawn);
-        cell.stroke_row = strokes.row;
-        cell.stroke_column = strokes.column;
+    std::uint64_t any_drawn = 0;
+    for (const std::uint8_t bits : cell.drawn) any_drawn |= bits;
+    if (cell.character == U' ' && !cell.marked && any_drawn != 0) {  // a blank cell without lines stays blank
+        const LineShape shape = line_shape(cell.drawn);
+        cell.line = shape.character;
+        cell.stroke_row = shape.strokes.row;
+        cell.stroke_column = shape.strokes.column;
     }
     return cell;
 }
@@ -158,6 +168,7 @@ CellFrame render_cells(const Screen& screen, GlyphSet glyphs) {
 
 const CellFrame& CellRenderer::render(const Screen& screen) {
     const bool everything = screen_ != &screen || screen.revision() < revision_;
+    rows_redone_.reset();
     if (!everything && screen.revision() == revision_) return frame_;
     // A changed cell changes what its neighbours show: the lines that join
     // it, and the underline of the cell above.
@@ -177,7 +188,9 @@ const CellFrame& CellRenderer::render(const Screen& screen) {
     for (int row = 1; row <= grid_rows; ++row) {
         const auto& marks = redo[static_cast<std::size_t>(row)];
         for (int column = 1; column <= grid_columns; ++column) {
-            if (marks[static_cast<std::size_t>(column)]) frame_[index_of(row, column)] = shown_cell(cells_, row, column, glyphs_);
+            if (!marks[static_cast<std::size_t>(column)]) continue;
+            frame_[index_of(row, column)] = shown_cell(cells_, row, column, glyphs_);
+            rows_redone_.set(static_cast<std::size_t>(row - 1));
         }
     }
     screen_ = &screen;

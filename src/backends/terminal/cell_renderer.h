@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 
 #include "backends/terminal/glyph_set.h"
@@ -24,6 +25,9 @@ struct TerminalCell {
 // (r - 1) * grid_columns + (c - 1).
 using CellFrame = std::array<TerminalCell, grid_rows * grid_columns>;
 
+// Rows of a frame, row r at index r - 1.
+using FrameRows = std::bitset<grid_rows>;
+
 inline const TerminalCell& cell_at(const CellFrame& frame, int row, int column) {
     return frame[static_cast<std::size_t>((row - 1) * grid_columns + (column - 1))];
 }
@@ -45,6 +49,9 @@ public:
 
     const CellFrame& render(const Screen& screen);
 
+    // The rows the last render() redid: the others are as they were.
+    const FrameRows& rows_redone() const { return rows_redone_; }
+
     // One cell as the screen holds it.
     struct ScreenCell {
         char32_t character = U' ';
@@ -62,6 +69,7 @@ private:
     std::uint64_t revision_ = 0;
     std::array<ScreenCell, grid_rows * grid_columns> cells_{};
     CellFrame frame_{};
+    FrameRows rows_redone_;
 };
 
 // How a character of a text shows: never as a control character, and

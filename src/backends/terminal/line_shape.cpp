@@ -68,10 +68,17 @@ struct LongestStrokes {
 LongestStrokes longest_strokes(const Glyph& g) {
     std::array<int, size> rows{};
     std::array<int, size> columns{};
+    std::uint64_t all = 0;  // row y in byte y
     for (int y = 0; y < size; ++y) {
         const std::uint8_t bits = g[static_cast<std::size_t>(y)];
         rows[static_cast<std::size_t>(y)] = lit_in(bits);
-        for (int x = 0; x < size; ++x) columns[static_cast<std::size_t>(x)] += (bits >> (size - 1 - x)) & 1;
+        all |= std::uint64_t{bits} << (8 * y);
+    }
+    // A column's pixels, one in the low bit of each byte, summed into the
+    // top byte by the multiplication.
+    constexpr std::uint64_t low_bits = 0x0101010101010101;
+    for (int x = 0; x < size; ++x) {
+        columns[static_cast<std::size_t>(x)] = static_cast<int>((((all >> (size - 1 - x)) & low_bits) * low_bits) >> 56);
     }
     LongestStrokes s;
     int total = 0;
@@ -91,8 +98,7 @@ LongestStrokes longest_strokes(const Glyph& g) {
     return s;
 }
 
-char32_t unicode_line_character(const Glyph& g) {
-    const LongestStrokes s = longest_strokes(g);
+char32_t unicode_line_character(const Glyph& g, const LongestStrokes& s) {
     if (s.faint) return U' ';
     if (s.area) return quadrant_character(g, 8);  // an area, not a line
 
@@ -118,14 +124,20 @@ char32_t unicode_line_character(const Glyph& g) {
     return box_joints[static_cast<std::size_t>(arms)];
 }
 
-}  // namespace
-
-char32_t line_character(const Glyph& drawn) { return unicode_line_character(drawn); }
-
-Strokes line_strokes(const Glyph& drawn) {
-    const LongestStrokes s = longest_strokes(drawn);
+Strokes strokes_of(const LongestStrokes& s) {
     if (s.faint || s.area) return {};
     return {s.horizontal ? s.row : -1, s.vertical ? s.column : -1};
+}
+
+}  // namespace
+
+char32_t line_character(const Glyph& drawn) { return unicode_line_character(drawn, longest_strokes(drawn)); }
+
+Strokes line_strokes(const Glyph& drawn) { return strokes_of(longest_strokes(drawn)); }
+
+LineShape line_shape(const Glyph& drawn) {
+    const LongestStrokes s = longest_strokes(drawn);
+    return {unicode_line_character(drawn, s), strokes_of(s)};
 }
 
 char32_t joint_character(int arms) { return box_joints[static_cast<std::size_t>(arms & 15)]; }

@@ -21,6 +21,13 @@ struct Strokes {
 };
 Strokes line_strokes(const Glyph& drawn);
 
+// Both at once.
+struct LineShape {
+    char32_t character = U' ';
+    Strokes strokes;
+};
+LineShape line_shape(const Glyph& drawn);
+
 // The box-drawing character whose arms reach out of the cell on the sides
 // given: 8 up, 4 down, 2 left, 1 right.
 char32_t joint_character(int arms);

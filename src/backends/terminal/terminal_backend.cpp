@@ -58,6 +58,7 @@ public:
 
     void present(const Screen& screen) override {
         cells_ = &renderer_.render(screen);
+        unwritten_rows_ |= renderer_.rows_redone();
         show();
     }
 
@@ -86,6 +87,7 @@ private:
     TerminalWriter writer_;
     KeyDecoder decoder_;
     const CellFrame* cells_ = nullptr;  // the renderer's, once a screen came
+    FrameRows unwritten_rows_;          // redone since the writer last saw the frame
     std::optional<std::pair<int, int>> notice_size_;  // the size the notice shows, while it does
     bool input_closed_ = false;
 };
@@ -104,7 +106,9 @@ void TerminalBackend::show() {
         return;
     }
     notice_size_.reset();
-    if (cells_) write_out(writer_.update(*cells_, columns, rows));
+    if (!cells_) return;
+    write_out(writer_.update(*cells_, columns, rows, unwritten_rows_));
+    unwritten_rows_.reset();
 }
 
 std::vector<InputEvent> TerminalBackend::read_input() {

@@ -166,7 +166,7 @@ TerminalWriter::TerminalWriter(TerminalAbilities abilities) : abilities_(abiliti
 
 void TerminalWriter::forget() { repaint_ = true; }
 
-std::string TerminalWriter::update(const CellFrame& frame, int columns, int rows) {
+std::string TerminalWriter::update(const CellFrame& frame, int columns, int rows, const FrameRows& changed) {
     if (columns != columns_ || rows != rows_) forget();
     columns_ = columns;
     rows_ = rows;
@@ -180,8 +180,13 @@ std::string TerminalWriter::update(const CellFrame& frame, int columns, int rows
     }
     Painter painter(abilities_, last_, frame, std::max(rows - grid_rows, 0) / 2,
                     std::max(columns - grid_columns, 0) / 2, columns);
-    for (int r = 0; r < grid_rows; ++r) painter.paint_row(r);
-    last_ = frame;
+    for (int r = 0; r < grid_rows; ++r) {
+        if (!cleared.empty() || changed.test(static_cast<std::size_t>(r))) {
+            painter.paint_row(r);
+            const auto from = frame.begin() + r * grid_columns;
+            std::copy(from, from + grid_columns, last_.begin() + r * grid_columns);
+        }
+    }
     return cleared + painter.finish();
 }
 

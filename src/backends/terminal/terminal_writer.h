@@ -22,7 +22,9 @@ public:
     // to `frame`: empty when nothing changed.  A new size clears the
     // terminal and paints every cell that is not blank.  Every update ends
     // with the attributes back to normal.
-    std::string update(const CellFrame& frame, int columns, int rows);
+    // Only the rows in `changed` can differ from the last frame; the others
+    // are not looked at (a repaint looks at all).
+    std::string update(const CellFrame& frame, int columns, int rows, const FrameRows& changed = FrameRows().set());
 
     // Something else was written to the terminal: the next update clears it
     // and paints everything again.

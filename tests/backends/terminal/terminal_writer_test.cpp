@@ -314,5 +314,30 @@ TEST(TerminalWriter, TheTerminalShowsExactlyTheFrameAfterEveryUpdate) {
     }
 }
 
+// Told which rows may have changed, the writer sends exactly what it sends
+// when it compares every row.
+TEST(TerminalWriter, LookingOnlyAtTheRowsThatMayHaveChangedSendsTheSameBytes) {
+    std::mt19937 random(25);
+    TerminalWriter told(all);
+    TerminalWriter comparing(all);
+    CellFrame frame{};
+    for (int round = 0; round < 300; ++round) {
+        FrameRows changed;
+        const int cells = static_cast<int>(random() % 30);
+        for (int k = 0; k < cells; ++k) {
+            const int row = 1 + static_cast<int>(random() % grid_rows);
+            at(frame, row, 1 + static_cast<int>(random() % grid_columns)) =
+                TerminalCell{random() % 2 ? U' ' : U'X', random() % 4 == 0, random() % 9 == 0};
+            changed.set(static_cast<std::size_t>(row - 1));
+        }
+        if (random() % 3 == 0) changed.set(random() % grid_rows);  // redone, yet the same
+        if (round == 150) {
+            told.forget();
+            comparing.forget();
+        }
+        ASSERT_EQ(told.update(frame, 80, 25, changed), comparing.update(frame, 80, 25)) << "round " << round;
+    }
+}
+
 }  // namespace
 }  // namespace korvela
