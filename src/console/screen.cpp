@@ -97,10 +97,15 @@ void Screen::draw_line(long long x0, long long y0, long long x1, long long y1, s
     long long hi = 0;
     if (y0 == y1) {
         if (y0 < 0 || y0 >= screen_height || !clip(x0, x1, screen_width, lo, hi)) return;
-        for (long long x = lo; x <= hi; ++x) set_pixel(static_cast<int>(x), static_cast<int>(y0), colour);
+        auto& line = pixels_[static_cast<std::size_t>(y0)];
+        std::fill(line.begin() + lo, line.begin() + hi + 1, colour ? 1 : 0);
+        const int row = static_cast<int>(y0) / cell_size;
+        changed(row, row, static_cast<int>(lo) / cell_size, static_cast<int>(hi) / cell_size);
     } else {
         if (x0 < 0 || x0 >= screen_width || !clip(y0, y1, screen_height, lo, hi)) return;
-        for (long long y = lo; y <= hi; ++y) set_pixel(static_cast<int>(x0), static_cast<int>(y), colour);
+        for (long long y = lo; y <= hi; ++y) pixels_[static_cast<std::size_t>(y)][static_cast<std::size_t>(x0)] = colour ? 1 : 0;
+        const int column = static_cast<int>(x0) / cell_size;
+        changed(static_cast<int>(lo) / cell_size, static_cast<int>(hi) / cell_size, column, column);
     }
 }
 
