@@ -350,9 +350,10 @@ void per_key(const std::string& program, const std::string& self, const std::str
         }
     }
 
-    std::printf("\nper key, TERM=%s, 80x25, %d rounds of %d keys each in a random order (korvela: a step of\n"
-                "the exercise's bar; dialog, whiptail: a step of a menu's highlight; echo: the same bytes for every key)\n",
-                term, rounds, keys_per_turn);
+    std::printf(
+        "\nper key, TERM=%s, 80x25, %d rounds of %d keys each in a random order (korvela: a step of\n"
+        "the exercise's bar; dialog, whiptail: a step of a menu's highlight; echo: the same bytes for every key)\n",
+        term, rounds, keys_per_turn);
     std::printf("%-40s", "figure");
     for (const KeyContender& c : contenders) std::printf("%10s", c.name.c_str());
     std::printf("\n");
@@ -380,9 +381,8 @@ void per_key(const std::string& program, const std::string& self, const std::str
         if (c.keys_sent == 0) return std::nullopt;
         return 1e6 * c.cpu_seconds / static_cast<double>(c.keys_sent);
     });
-    row("keys measured", [](const KeyContender& c) -> std::optional<double> {
-        return static_cast<double>(c.latencies_ms.size());
-    });
+    row("keys measured",
+        [](const KeyContender& c) -> std::optional<double> { return static_cast<double>(c.latencies_ms.size()); });
     std::printf("%-40s", ("wake-ups waiting for a key, " + std::to_string(idle_seconds) + " s").c_str());
     for (const KeyContender& c : contenders) {
         if (c.idle_wakeups) {
@@ -478,7 +478,8 @@ int main(int argc, char** argv) {
     if (status == 0 && !per_key_only) side_by_side(program, directory);
     if (status == 0) {
         const std::string self = std::filesystem::canonical("/proc/self/exe").string();
-        for (const char* term : {"xterm-256color", "tmux-256color"}) per_key(program, self, directory, term, 30, 10, 20);
+        for (const char* term : {"xterm-256color", "tmux-256color"})
+            per_key(program, self, directory, term, 30, 10, 20);
     }
     std::filesystem::remove_all(directory);
     return status;

@@ -35,12 +35,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
-#include <filesystem>
-#include <random>
 #include <vector>
 
 #include "pty_child.h"
@@ -354,8 +354,7 @@ struct Lesson {
 };
 
 // Launches a program and waits for its window.
-std::optional<Lesson> launch(const std::vector<std::string>& argv, const std::string& title, int display,
-                             XClient& x) {
+std::optional<Lesson> launch(const std::vector<std::string>& argv, const std::string& title, int display, XClient& x) {
     Lesson lesson;
     lesson.launched = Clock::now();
     lesson.pid = spawn(argv, {"DISPLAY=:" + std::to_string(display), "SDL_AUDIODRIVER=dummy"});
@@ -397,10 +396,11 @@ void measure_waiting(const std::vector<std::pair<std::string, pid_t>>& programs,
         const auto after = pty_bench::task_counters(programs[i].second);
         if (!before[i] || !after) continue;
         const double cpu = after->cpu_seconds - before[i]->cpu_seconds;
-        std::printf("waiting %4.1f s, %-8s  CPU %7.3f ms (%.4f%% of one core), wake-ups %lld, involuntary switches %lld\n",
-                    seconds, programs[i].first.c_str(), cpu * 1000, 100 * cpu / seconds,
-                    after->voluntary_switches - before[i]->voluntary_switches,
-                    after->involuntary_switches - before[i]->involuntary_switches);
+        std::printf(
+            "waiting %4.1f s, %-8s  CPU %7.3f ms (%.4f%% of one core), wake-ups %lld, involuntary switches %lld\n",
+            seconds, programs[i].first.c_str(), cpu * 1000, 100 * cpu / seconds,
+            after->voluntary_switches - before[i]->voluntary_switches,
+            after->involuntary_switches - before[i]->involuntary_switches);
     }
 }
 
@@ -412,9 +412,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string korvela = argv[1];
-    const std::string bare =
-        argc > 2 ? std::string(argv[2])
-                 : (std::filesystem::absolute(argv[0]).parent_path() / "bare_sdl_window").string();
+    const std::string bare = argc > 2 ? std::string(argv[2])
+                                      : (std::filesystem::absolute(argv[0]).parent_path() / "bare_sdl_window").string();
     const bool have_bare = access(bare.c_str(), X_OK) == 0;
     if (!have_bare) std::printf("no bare SDL2 program at %s: korvela alone\n", bare.c_str());
     const Xvfb xvfb = start_xvfb();
@@ -472,8 +471,8 @@ int main(int argc, char** argv) {
     if (have_bare) {
         const Figures bare_up = summarise(bare_window_ms);
         const Figures bare_frame = summarise(bare_frame_ms);
-        std::printf("bare SDL2: to a visible window    min %7.1f  median %7.1f  max %7.1f ms  (%zu runs)\n", bare_up.min,
-                    bare_up.median, bare_up.max, bare_window_ms.size());
+        std::printf("bare SDL2: to a visible window    min %7.1f  median %7.1f  max %7.1f ms  (%zu runs)\n",
+                    bare_up.min, bare_up.median, bare_up.max, bare_window_ms.size());
         std::printf("bare SDL2: to its cleared frame   min %7.1f  median %7.1f  max %7.1f ms  (%zu runs)\n",
                     bare_frame.min, bare_frame.median, bare_frame.max, bare_frame_ms.size());
         std::printf("start-up to the first frame, korvela / bare: %.2fx  (budget 1.2x)\n",

@@ -1,6 +1,7 @@
 #include "backends/window/window_view.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace korvela {
 
@@ -67,6 +68,9 @@ std::unique_ptr<WindowView> WindowView::open(bool fullscreen, bool whole_only, s
         error = one_line("cannot draw in the window", SDL_GetError());
         return nullptr;
     }
+    SDL_RendererInfo info{};
+    view->keeps_picture_ =
+        SDL_GetRendererInfo(view->renderer_, &info) == 0 && std::string_view(info.name) == "software";
     if (!view->make_texture(error)) return nullptr;
     SDL_ShowWindow(view->window_);
     // Full screen only once the window has its own size: the window
@@ -89,19 +93,23 @@ bool WindowView::make_texture(std::string& error) {
     const WindowLayout where = layout();
     picture_.resize(where.width, where.height);
     // Drawn one to one: the picture is made at the window's own size.
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, where.width,
-                                 where.height);
+    // Without alpha, in the format windows mostly have: the copy to the
+    // window is then a plain copy, with no blending or conversion.
+    texture_ =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, where.width, where.height);
     if (!texture_) {
         error = one_line("cannot make the screen's texture", SDL_GetError());
         return false;
     }
+    SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+    drawn_at_.reset();
     // Fresh textures hold garbage; the pixels last sent (all dark at first)
     // go in whole.
     paint({0, screen_height});
     return true;
 }
 
-void WindowView::paint(const RowRun& screen_rows) {
+RowRun WindowView::paint(const RowRun& screen_rows) {
     const RowRun rows = picture_.take_rows(uploaded_, screen_rows);
     // A few rows at a time, so that a whole new picture needs no buffer
     // of its size.
@@ -114,6 +122,7 @@ void WindowView::paint(const RowRun& screen_rows) {
         const SDL_Rect rect{0, first, width, count};
         SDL_UpdateTexture(texture_, &rect, argb_.data(), width * static_cast<int>(sizeof(Uint32)));
     }
+    return rows;
 }
 
 void WindowView::show(const Screen& screen) {
@@ -121,10 +130,25 @@ void WindowView::show(const Screen& screen) {
     if (!texture_ || !fits_window()) {
         std::string ignored;
         make_texture(ignored);
-    } else {
-        for (const RowRun& run : changed) paint(run);
+        redraw();
+        return;
     }
-    redraw();
+    std::vector<RowRun> painted;
+    for (const RowRun& run : changed) painted.push_back(paint(run));
+    // SDL's software renderer draws into the window's own picture, which
+    // stays from frame to frame while the window keeps its size: only the
+    // changed rows need copying again.  The whole picture is presented.
+    const WindowLayout where = layout();
+    if (!keeps_picture_ || drawn_at_ != std::pair{where, output_size()}) {
+        redraw();
+        return;
+    }
+    for (const RowRun& rows : painted) {
+        const SDL_Rect from{0, rows.first, where.width, rows.count};
+        const SDL_Rect to{where.x, where.y + rows.first, where.width, rows.count};
+        SDL_RenderCopy(renderer_, texture_, &from, &to);
+    }
+    SDL_RenderPresent(renderer_);
 }
 
 bool WindowView::fits_window() const {
@@ -143,11 +167,13 @@ void WindowView::redraw() {
     const SDL_Rect target{where.x, where.y, where.width, where.height};
     if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
+    if (texture_) drawn_at_ = std::pair{where, output_size()};
 }
 
 void WindowView::toggle_fullscreen() {
     const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
     SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    drawn_at_.reset();
     // Only the keyboard drives the lesson; a pointer over a full screen is
     // just in the way.
     SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
@@ -185,6 +211,13 @@ int WindowView::refresh_hz() const {
     const int display = SDL_GetWindowDisplayIndex(window_);
     if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) return 0;
     return mode.refresh_rate;
+}
+
+std::pair<int, int> WindowView::output_size() const {
+    int width = 0;
+    int height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    return {width, height};
 }
 
 WindowLayout WindowView::layout() const {

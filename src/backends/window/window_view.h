@@ -3,7 +3,9 @@
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backends/window/sharp_picture.h"
@@ -49,9 +51,9 @@ public:
 private:
     WindowView() = default;
     bool make_texture(std::string& error);
-    void paint(const RowRun& screen_rows);
-    bool fits_window() const;  // the picture is the size the window wants
-
+    RowRun paint(const RowRun& screen_rows);  // gives the picture's rows it painted
+    bool fits_window() const;                 // the picture is the size the window wants
+    std::pair<int, int> output_size() const;  // the renderer's, in device pixels
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -59,7 +61,10 @@ private:
     bool whole_only_ = false;
     UploadedRows uploaded_;
     SharpPicture picture_;
-    std::vector<Uint32> argb_;  // a run of the picture's rows for the texture
+    std::vector<Uint32> argb_;    // a run of the picture's rows for the texture
+    bool keeps_picture_ = false;  // the renderer draws into a picture that stays between frames
+    // Where the whole screen was last drawn, and the output's size then.
+    std::optional<std::pair<WindowLayout, std::pair<int, int>>> drawn_at_;
 };
 
 }  // namespace korvela
