@@ -103,7 +103,8 @@ void Screen::draw_line(long long x0, long long y0, long long x1, long long y1, s
         changed(row, row, static_cast<int>(lo) / cell_size, static_cast<int>(hi) / cell_size);
     } else {
         if (x0 < 0 || x0 >= screen_width || !clip(y0, y1, screen_height, lo, hi)) return;
-        for (long long y = lo; y <= hi; ++y) pixels_[static_cast<std::size_t>(y)][static_cast<std::size_t>(x0)] = colour ? 1 : 0;
+        for (long long y = lo; y <= hi; ++y)
+            pixels_[static_cast<std::size_t>(y)][static_cast<std::size_t>(x0)] = colour ? 1 : 0;
         const int column = static_cast<int>(x0) / cell_size;
         changed(static_cast<int>(lo) / cell_size, static_cast<int>(hi) / cell_size, column, column);
     }

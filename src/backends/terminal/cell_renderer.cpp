@@ -3,7 +3,6 @@
 #include <bit>
 #include <cstring>
 
-
 #include "backends/terminal/line_shape.h"
 #include "console/font.h"
 
@@ -39,8 +38,7 @@ ScreenCell read_cell(const Screen& screen, int row, int column) {
         std::uint64_t pixels = 0;
         std::memcpy(&pixels, line, sizeof pixels);
         static_assert(std::endian::native == std::endian::little && cell_size == 8);
-        const auto bits =
-            static_cast<std::uint8_t>(((pixels & 0x0101010101010101) * 0x8040201008040201) >> 56);
+        const auto bits = static_cast<std::uint8_t>(((pixels & 0x0101010101010101) * 0x8040201008040201) >> 56);
         const auto y = static_cast<std::size_t>(dy);
         cell.drawn[y] = static_cast<std::uint8_t>(bits ^ glyph[y] ^ invert);
         bottom_pixels = bits;
@@ -101,9 +99,7 @@ void show_line_as_blocks(const ScreenCell& cell, bool below_another, TerminalCel
 }
 
 // Blocks: whether the cell, below another, hands that one an underline.
-bool line_along_top(const ScreenCell& cell) {
-    return !is_text(cell) && cell.stroke_row >= 0 && cell.stroke_row <= 2;
-}
+bool line_along_top(const ScreenCell& cell) { return !is_text(cell) && cell.stroke_row >= 0 && cell.stroke_row <= 2; }
 
 void show_line_as_lines(const ScreenCell& cell, int joined, TerminalCell& shown) {
     const char32_t ch = cell.line;

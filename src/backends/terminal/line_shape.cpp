@@ -22,7 +22,8 @@ int lit_in(std::uint8_t bits) { return std::popcount(bits); }
 #else
 constexpr auto lit_counts = [] {
     std::array<std::uint8_t, 256> counts{};
-    for (int b = 0; b < 256; ++b) counts[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(b)));
+    for (int b = 0; b < 256; ++b)
+        counts[static_cast<std::size_t>(b)] = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(b)));
     return counts;
 }();
 int lit_in(std::uint8_t bits) { return lit_counts[bits]; }
@@ -78,7 +79,8 @@ LongestStrokes longest_strokes(const Glyph& g) {
     // top byte by the multiplication.
     constexpr std::uint64_t low_bits = 0x0101010101010101;
     for (int x = 0; x < size; ++x) {
-        columns[static_cast<std::size_t>(x)] = static_cast<int>((((all >> (size - 1 - x)) & low_bits) * low_bits) >> 56);
+        columns[static_cast<std::size_t>(x)] =
+            static_cast<int>((((all >> (size - 1 - x)) & low_bits) * low_bits) >> 56);
     }
     LongestStrokes s;
     int total = 0;

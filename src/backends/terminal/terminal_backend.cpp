@@ -86,8 +86,8 @@ private:
     CellRenderer renderer_;  // only the cells drawing changed are redone
     TerminalWriter writer_;
     KeyDecoder decoder_;
-    const CellFrame* cells_ = nullptr;  // the renderer's, once a screen came
-    FrameRows unwritten_rows_;          // redone since the writer last saw the frame
+    const CellFrame* cells_ = nullptr;                // the renderer's, once a screen came
+    FrameRows unwritten_rows_;                        // redone since the writer last saw the frame
     std::optional<std::pair<int, int>> notice_size_;  // the size the notice shows, while it does
     bool input_closed_ = false;
 };

@@ -250,8 +250,13 @@ TEST(CellRenderer, RedoingOnlyTheChangedCellsGivesTheFullFrameAfterAnyDrawing) {
             const int ops = pick(1, 4);
             for (int op = 0; op < ops; ++op) {
                 switch (pick(0, 9)) {
-                    case 0: screen.put_character(pick(1, grid_rows), pick(1, grid_columns), U"AgQ_ |"[pick(0, 5)]); break;
-                    case 1: screen.set_mark(pick(0, 2) ? std::optional<Cell>{} : Cell{pick(1, grid_rows), pick(1, grid_columns)}); break;
+                    case 0:
+                        screen.put_character(pick(1, grid_rows), pick(1, grid_columns), U"AgQ_ |"[pick(0, 5)]);
+                        break;
+                    case 1:
+                        screen.set_mark(pick(0, 2) ? std::optional<Cell>{}
+                                                   : Cell{pick(1, grid_rows), pick(1, grid_columns)});
+                        break;
                     case 2:
                         if (pick(0, 9) == 0) screen.scroll_up();
                         break;
