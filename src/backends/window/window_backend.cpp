@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <thread>
 
@@ -30,8 +31,11 @@ public:
         thread_ = std::thread([this, signal_fd, event_type] {
             for (;;) {
                 pollfd fds[2] = {{signal_fd, POLLIN, 0}, {stop_, POLLIN, 0}};
-                if (::poll(fds, 2, -1) < 0) continue;
-                if (fds[1].revents != 0) return;
+                if (::poll(fds, 2, -1) < 0) {
+                    if (errno == EINTR) continue;
+                    return;
+                }
+                if (fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLNVAL)) != 0) return;
                 char bytes[64];
                 while (::read(signal_fd, bytes, sizeof bytes) > 0) {}
                 SDL_Event event{};

@@ -71,7 +71,8 @@ std::unique_ptr<WindowView> WindowView::open(bool fullscreen, bool whole_only, s
     SDL_RendererInfo info{};
     view->keeps_picture_ =
         SDL_GetRendererInfo(view->renderer_, &info) == 0 && std::string_view(info.name) == "software";
-    if (!view->make_texture(error)) return nullptr;
+    // Left unpainted: the first screen paints every row of it.
+    if (!view->make_texture(error, false)) return nullptr;
     SDL_ShowWindow(view->window_);
     // Full screen only once the window has its own size: the window
     // manager gives that back when full screen ends.
@@ -88,7 +89,7 @@ WindowView::~WindowView() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-bool WindowView::make_texture(std::string& error) {
+bool WindowView::make_texture(std::string& error, bool fill) {
     if (texture_) SDL_DestroyTexture(texture_);
     const WindowLayout where = layout();
     picture_.resize(where.width, where.height);
@@ -103,9 +104,9 @@ bool WindowView::make_texture(std::string& error) {
     }
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
     drawn_at_.reset();
-    // Fresh textures hold garbage; the pixels last sent (all dark at first)
-    // go in whole.
-    paint({0, screen_height});
+    // Fresh textures hold garbage; the pixels last sent go in whole.
+    filled_ = fill;
+    if (fill) paint({0, screen_height});
     return true;
 }
 
@@ -135,6 +136,7 @@ void WindowView::show(const Screen& screen) {
     }
     std::vector<RowRun> painted;
     for (const RowRun& run : changed) painted.push_back(paint(run));
+    filled_ = true;  // the first screen's changes are all its rows
     // SDL's software renderer draws into the window's own picture, which
     // stays from frame to frame while the window keeps its size: only the
     // changed rows need copying again.  The whole picture is presented.
@@ -165,9 +167,9 @@ void WindowView::redraw() {
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     const SDL_Rect target{where.x, where.y, where.width, where.height};
-    if (texture_) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    if (texture_ && filled_) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
     SDL_RenderPresent(renderer_);
-    if (texture_) drawn_at_ = std::pair{where, output_size()};
+    if (texture_ && filled_) drawn_at_ = std::pair{where, output_size()};
 }
 
 void WindowView::toggle_fullscreen() {
@@ -188,7 +190,7 @@ void WindowView::fit_work_area() {
     for (;;) {
         SDL_PumpEvents();  // events stay queued for the back-end
         if (borders_known(window_, top, left, bottom, right) || SDL_TICKS_PASSED(SDL_GetTicks(), give_up)) break;
-        SDL_Delay(5);
+        SDL_Delay(1);  // the wait comes before the first frame: every millisecond shows
     }
     SDL_Rect usable{};
     const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));

@@ -50,10 +50,10 @@ public:
 
 private:
     WindowView() = default;
-    bool make_texture(std::string& error);
-    RowRun paint(const RowRun& screen_rows);  // gives the picture's rows it painted
-    bool fits_window() const;                 // the picture is the size the window wants
-    std::pair<int, int> output_size() const;  // the renderer's, in device pixels
+    bool make_texture(std::string& error, bool fill = true);  // fill: with the pixels last sent
+    RowRun paint(const RowRun& screen_rows);                  // gives the picture's rows it painted
+    bool fits_window() const;                                 // the picture is the size the window wants
+    std::pair<int, int> output_size() const;                  // the renderer's, in device pixels
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
@@ -62,6 +62,7 @@ private:
     UploadedRows uploaded_;
     SharpPicture picture_;
     std::vector<Uint32> argb_;    // a run of the picture's rows for the texture
+    bool filled_ = false;         // the texture holds the screen, not garbage
     bool keeps_picture_ = false;  // the renderer draws into a picture that stays between frames
     // Where the whole screen was last drawn, and the output's size then.
     std::optional<std::pair<WindowLayout, std::pair<int, int>>> drawn_at_;
