@@ -21,12 +21,18 @@ native="${KORVELA_NATIVE_BUILD:-build/test}"
 
 build_page() {
   bash scripts/ensure-packages.sh emscripten nodejs cmake ninja-build
+  command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
+  # The page's own npm packages (the zip writer), pinned in its lock file.
+  mkdir -p "$web/page_modules"
+  cp src/backends/web/page/package.json src/backends/web/page/package-lock.json "$web/page_modules/"
+  (cd "$web/page_modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   # emscripten's optimiser needs node's modules from Debian's own path.
   export NODE_PATH=/usr/share/nodejs
   local toolchain
   toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
   bash scripts/build.sh "$web" "$1" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DKORVELA_WERROR=ON
+    -DKORVELA_WERROR=ON -DKORVELA_PAGE_MODULES="$PWD/$web/page_modules/node_modules" \
+    -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG"
 }
 
 browser_tools() {

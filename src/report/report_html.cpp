@@ -189,7 +189,7 @@ void tries_chart(const ClassReport& report, std::string& out) {
                    "<text x=\"" + number(chart.label + chart.plot() * t.mean_tries / chart.end + 4) + "\" y=\"" + y +
                    "\">" + report_figure(t.mean_tries) + "</text>";
         } else {
-            out += "<text x=\"" + number(chart.label + 4) + "\" y=\"" + y + "\" fill=\"#777\">not done</text>";
+            out += "<text x=\"" + number(chart.label + 4) + "\" y=\"" + y + "\" fill=\"#707070\">not done</text>";
         }
         out += "\n";
     }

@@ -69,7 +69,7 @@ test('leaving during the lesson asks first', async () => {
 
 test('a screen reader hears the line under the bar as it moves and the error line', async () => {
   const { page } = session;
-  const line = (keys, row) => new RegExp(`^${headless(keys).rows[row - 1].trim().replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
+  const line = (keys, row) => new RegExp(`^choosing, line ${row - 2} of 10: ${headless(keys).rows[row - 1].trim().replace(/[.*+?^${}()|[\]\\]/g, '\\$&')}$`);
   await press(page, ['A']);
   heard = await waitForSpoken(page, [line([...board, 'A'], 4)]);  // work line 2
   await press(page, ['Q']);
@@ -104,7 +104,7 @@ test('the keys the lesson uses do not reach the browser', async () => {
     window.keysLeftToBrowser = [];
     window.addEventListener('keydown', (e) => { if (!e.defaultPrevented) window.keysLeftToBrowser.push(e.key); });
   });
-  await press(page, ['F10', 'Backspace', 'Tab', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ']);
+  await press(page, ['F10', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ']);
   for (const modifier of ['Shift', 'Control', 'Alt']) {
     await page.keyboard.down(modifier);
     await page.keyboard.press('F10');
@@ -133,7 +133,7 @@ test('the kept file is still listed after a reload', async () => {
   await page.click(deleteButton);
   await asked;
   assert.equal(await page.$(deleteButton), null, 'gone after saying yes');
-  assert.equal(await page.evaluate(() => localStorage.getItem('korvela.scorefile.!BANNA.QX1')), null);
+  assert.equal(await page.evaluate(() => localStorage.getItem(`${korvela.store}score:!BANNA.QX1`)), null);
   await page.focus('#screen');
 });
 
@@ -162,7 +162,8 @@ test('a classmate\'s kept file of the same name is never replaced', async () => 
     const files = {};
     for (let i = 0; i < localStorage.length; ++i) {
       const key = localStorage.key(i);
-      if (key.startsWith('korvela.scorefile.')) files[key.slice(18)] = JSON.parse(localStorage.getItem(key)).bytes;
+      const prefix = `${korvela.store}score:`;
+      if (key.startsWith(prefix)) files[key.slice(prefix.length)] = JSON.parse(localStorage.getItem(key)).bytes;
     }
     return files;
   });

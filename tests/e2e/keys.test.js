@@ -25,8 +25,6 @@ test('keys become characters, scan codes or the stop key', () => {
     [down('Enter'), CHARACTER << 24 | 13],
     [down('Backspace'), CHARACTER << 24 | 8],
     [down('Escape'), CHARACTER << 24 | 27],
-    [down('Tab'), CHARACTER << 24 | 9],
-    [down('Tab', { shiftKey: true }), KEY << 24 | 15],
     [down('ArrowUp'), KEY << 24 | 72],
     [down('ArrowLeft'), KEY << 24 | 75],
     [down('ArrowRight'), KEY << 24 | 77],
@@ -46,8 +44,20 @@ test('the browser keeps its shortcuts, lone modifiers and keys the lesson has no
   for (const event of [
     down('r', { ctrlKey: true }), down('w', { ctrlKey: true }), down('ArrowLeft', { altKey: true }),
     down('c', { metaKey: true }), down('Shift', { shiftKey: true }), down('CapsLock'), down('Dead'),
-    down('F11'), down('F12'), down('Unidentified'), down('a', { isComposing: true }),
+    down('F11'), down('F12'), down('Tab'), down('Tab', { shiftKey: true }), down('Unidentified'), down('a', { isComposing: true }),
   ]) {
     assert.equal(keys.input(event), null, JSON.stringify(event.key));
+  }
+});
+
+test('shortcuts that would take the student away are kept from the browser, the others not', () => {
+  for (const event of [
+    down('f', { ctrlKey: true }), down('F', { ctrlKey: true, shiftKey: true }), down('r', { ctrlKey: true }),
+    down('p', { metaKey: true }), down('F1'), down('F3'), down('F5'), down('F10'), down('ArrowLeft', { altKey: true }),
+  ]) {
+    assert.equal(keys.keptFromBrowser(event), true, JSON.stringify(event));
+  }
+  for (const event of [down('c', { ctrlKey: true }), down('v', { ctrlKey: true }), down('F11'), down('F12'), down('Tab'), down('S')]) {
+    assert.equal(keys.keptFromBrowser(event), false, JSON.stringify(event));
   }
 });

@@ -94,7 +94,7 @@ test('a kept file that no longer reads is said at start and the lesson runs with
   const { page } = session;
   const name = 'nine-lines.txt';
   await page.evaluate((file, bytes) => {
-    localStorage.setItem('korvela.textsfile', JSON.stringify({ name: file, saved: new Date().toISOString(), bytes }));
+    localStorage.setItem(`${korvela.store}textsfile`, JSON.stringify({ name: file, saved: new Date().toISOString(), bytes }));
   }, name, Buffer.from(broken[name]).toString('base64'));
   await page.reload();
   await waitFor(page, () => document.querySelectorAll('#own-texts-problems li').length > 0);
@@ -105,7 +105,7 @@ test('a kept file that no longer reads is said at start and the lesson runs with
   assert.equal(await waitForCanvas(page, headless(toMenu).screen), 0, 'the menu of the thirteen texts');
 
   await Promise.all([page.waitForNavigation(), page.click('#own-texts-forget')]);
-  assert.equal(await page.evaluate(() => localStorage.getItem('korvela.textsfile')), null);
+  assert.equal(await page.evaluate(() => localStorage.getItem(`${korvela.store}textsfile`)), null);
   assert.match(await page.$eval('#own-texts-state', (p) => p.textContent), /^None chosen/);
   assert.equal(await page.$eval('#own-texts-forget', (b) => b.hidden), true);
   assert.deepEqual(session.errors, []);

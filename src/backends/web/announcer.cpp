@@ -1,11 +1,35 @@
 #include "backends/web/announcer.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "console/utf8.h"
 
 namespace korvela {
+
+namespace {
+
+// The board: work line p on row p + 2, the mode's label on row 18.
+constexpr int first_work_row = 3;
+constexpr int work_lines = 10;
+constexpr int mode_row = 18;
+
+bool is_work_row(int row) { return row >= first_work_row && row < first_work_row + work_lines; }
+
+std::string trimmed(const std::string& text) {
+    const std::size_t start = text.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : text.substr(start);
+}
+
+// The mode the label on row 18 shows; empty when none does (a message stands there).
+std::string mode_of(const std::string& label_row) {
+    if (label_row.find("CHOOSE A LINE") != std::string::npos) return "choosing";
+    if (label_row.find("MOVE THE LINE") != std::string::npos) return "moving";
+    return {};
+}
+
+}  // namespace
 
 std::string row_text(const Screen& screen, int row) {
     std::string text;
@@ -32,8 +56,18 @@ std::string Announcer::update(const Screen& screen) {
                          changed.size() == 2 && changed.front() == std::min(*focus, *focus_row_) &&
                          changed.back() == std::max(*focus, *focus_row_);
 
+    const std::string mode = mode_of(text_of(mode_row));
+    const bool at_board = focus && is_work_row(*focus) && !mode.empty();
+    const std::string place =
+        at_board ? mode + ", line " + std::to_string(*focus - first_work_row + 1) + " of " +
+                       std::to_string(work_lines) + ": " + trimmed(text_of(*focus))
+                 : std::string();
+
     std::vector<std::string> lines;
-    if (carried) {
+    if (carried && is_work_row(*focus)) {
+        lines.push_back("carrying " + trimmed(text_of(*focus)) + ", now line " +
+                        std::to_string(*focus - first_work_row + 1));
+    } else if (carried) {
         lines.push_back(text_of(*focus));
     } else {
         bool focus_said = false;
@@ -45,12 +79,20 @@ std::string Announcer::update(const Screen& screen) {
                 lines.push_back(now.substr(before.size()));  // typed at the end of the row: just the new part
             } else if (before.size() > now.size() && before.compare(0, now.size(), now) == 0) {
                 continue;  // characters rubbed out at the end of the row
+            } else if (focus && row == *focus && at_board) {
+                lines.push_back(place);
             } else {
                 lines.push_back(now);
             }
             if (focus && row == *focus) focus_said = true;
         }
-        if (focus_moved && !focus_said && !text_of(*focus).empty()) lines.push_back(text_of(*focus));
+        // The place is said when the bar moved or the mode changed under it.
+        const bool mode_changed = mode != mode_of(old_text_of(mode_row));
+        if (!focus_said && at_board && (focus_moved || mode_changed)) {
+            lines.push_back(place);
+        } else if (focus_moved && !focus_said && !text_of(*focus).empty()) {
+            lines.push_back(text_of(*focus));
+        }
     }
     rows_ = std::move(rows);
     focus_row_ = focus;
@@ -63,6 +105,22 @@ std::string Announcer::update(const Screen& screen) {
         said += line.substr(start);
     }
     return said;
+}
+
+std::string Announcer::whole_screen() const {
+    std::string said;
+    for (const std::string& row : rows_) {
+        const std::string text = trimmed(row);
+        if (text.empty()) continue;
+        said += (said.empty() ? "" : "\n") + text;
+    }
+    const std::string mode = mode_of(rows_[mode_row - 1]);
+    if (focus_row_ && is_work_row(*focus_row_) && !mode.empty()) {
+        said += (said.empty() ? "" : "\n") + mode + ", line " + std::to_string(*focus_row_ - first_work_row + 1) +
+                " of " + std::to_string(work_lines) + ": " +
+                trimmed(rows_[static_cast<std::size_t>(*focus_row_ - 1)]);
+    }
+    return said.empty() ? "The screen is blank." : said;
 }
 
 }  // namespace korvela

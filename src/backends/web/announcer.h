@@ -9,7 +9,10 @@
 // What a screen reader should say about a new screen, worked out from the
 // characters the console printed (never from pixels): the rows whose text
 // changed, the characters just typed at the end of a row, and the line the
-// user is working on when the focus moves or carries its line along.
+// user is working on when the focus moves or carries its line along.  At the
+// board a line under the bar is said with its place and the mode, "choosing,
+// line 3 of 10: MISS", and a carried line with where it went, "carrying
+// DOCTOR, now line 4".
 
 namespace korvela {
 
@@ -18,6 +21,10 @@ public:
     // The text to announce for this screen, lines joined by "\n"; empty when
     // nothing worth saying changed.
     std::string update(const Screen& screen);
+
+    // The whole screen as last updated, row by row from the top, and the
+    // place at the board last: for reading it all again.
+    std::string whole_screen() const;
 
 private:
     std::array<std::string, grid_rows> rows_;

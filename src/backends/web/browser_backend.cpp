@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "backends/web/announcer.h"
 #include "backends/web/screen_image.h"
@@ -51,8 +52,18 @@ namespace {
 
 enum InputKind { character_input = 1, key_input = 2, stop_input = 3 };
 
+class BrowserBackend;
+const BrowserBackend* the_backend = nullptr;  // for the page's call to read the screen again
+
 class BrowserBackend : public Backend {
 public:
+    BrowserBackend() { the_backend = this; }
+    ~BrowserBackend() override {
+        if (the_backend == this) the_backend = nullptr;
+    }
+
+    std::string whole_screen() const { return announcer_.whole_screen(); }
+
     void present(const Screen& screen) override {
         if (const auto rows = image_.update(screen)) korvela_paint(image_.rgba(), rows->first, rows->last);
         const std::string said = announcer_.update(screen);
@@ -134,3 +145,9 @@ std::unique_ptr<Backend> make_browser_backend() { return std::make_unique<Browse
 void announce_program_end(int status) { korvela_program_ended(status); }
 
 }  // namespace korvela
+
+// The page's key for reading the screen again (one the lesson ignores):
+// the whole screen is said, in order, and the lesson never sees the key.
+extern "C" EMSCRIPTEN_KEEPALIVE void korvela_read_screen_again() {
+    if (korvela::the_backend) korvela_announce(korvela::the_backend->whole_screen().c_str());
+}

@@ -74,17 +74,45 @@ TEST(Announcer, MovingTheFocusSaysTheLineUnderIt) {
     EXPECT_EQ(board.announcer.update(board.screen), "BEAR");
 }
 
-TEST(Announcer, CarryingALineSaysOnlyTheCarriedLine) {
+TEST(Announcer, CarryingALineSaysOnlyTheCarriedLineAndWhereItWent) {
     Board board;
     board.swap_rows(3, 4);
     board.screen.set_focus_row(4);
-    EXPECT_EQ(board.announcer.update(board.screen), "BEAR");
+    EXPECT_EQ(board.announcer.update(board.screen), "carrying BEAR, now line 2");
     board.swap_rows(4, 5);
     board.screen.set_focus_row(5);
-    EXPECT_EQ(board.announcer.update(board.screen), "BEAR");
+    EXPECT_EQ(board.announcer.update(board.screen), "carrying BEAR, now line 3");
     board.swap_rows(4, 5);
     board.screen.set_focus_row(4);
-    EXPECT_EQ(board.announcer.update(board.screen), "BEAR");
+    EXPECT_EQ(board.announcer.update(board.screen), "carrying BEAR, now line 2");
+}
+
+TEST(Announcer, AtTheBoardTheLineUnderTheBarComesWithItsPlaceAndTheMode) {
+    Board board;
+    print_at(board.screen, 18, 10, " CHOOSE A LINE     ");
+    EXPECT_EQ(board.announcer.update(board.screen), "CHOOSE A LINE\nchoosing, line 1 of 10: BEAR")
+        << "the mode shown under the bar is said with its place";
+    board.screen.set_focus_row(5);
+    EXPECT_EQ(board.announcer.update(board.screen), "choosing, line 3 of 10: DOG");
+    print_at(board.screen, 18, 10, "MOVE THE LINE       ");
+    EXPECT_EQ(board.announcer.update(board.screen), "MOVE THE LINE\nmoving, line 3 of 10: DOG");
+    print_at(board.screen, 18, 10, "ERROR IN LINE  4 ");
+    EXPECT_EQ(board.announcer.update(board.screen), "ERROR IN LINE  4") << "a message in place of the mode: no place";
+    print_at(board.screen, 18, 10, " CHOOSE A LINE     ");
+    EXPECT_EQ(board.announcer.update(board.screen), "CHOOSE A LINE\nchoosing, line 3 of 10: DOG");
+}
+
+TEST(Announcer, TheWholeScreenIsReadAgainInOrderWithThePlaceLast) {
+    Screen screen;
+    Announcer announcer;
+    EXPECT_EQ(announcer.whole_screen(), "The screen is blank.");
+    Board board;
+    print_at(board.screen, 18, 10, " CHOOSE A LINE     ");
+    board.screen.set_focus_row(4);
+    board.announcer.update(board.screen);
+    EXPECT_EQ(board.announcer.whole_screen(),
+              "ANIMALS\nBEAR\nANT\nDOG\nCAT\nEEL\nCHOOSE A LINE\nchoosing, line 2 of 10: ANT");
+    EXPECT_EQ(board.announcer.update(board.screen), "") << "reading it again changes nothing to say";
 }
 
 TEST(Announcer, AClearedScreenForgetsTheFocus) {

@@ -3,7 +3,7 @@
 // this browser for the next students and loaded by the program at every
 // start of the page (src/main_browser.cpp).
 var korvelaOwnTexts = (function () {
-  var KEY = 'korvela.textsfile';
+  var KEY = korvela.store + 'textsfile';  // this copy of the page's own
   var state = document.getElementById('own-texts-state');
   var titles = document.getElementById('own-texts-titles');
   var problems = document.getElementById('own-texts-problems');

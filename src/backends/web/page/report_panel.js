@@ -18,7 +18,7 @@ var korvelaReport = (function () {
   // Every file once: one dropped that is a copy of a kept one is the same file.
   function filesToReport() {
     var files = [];
-    korvela.keptFiles().concat(added).forEach(function (file) {
+    korvela.keptFiles().filter(function (file) { return !file.of; }).concat(added).forEach(function (file) {  // earlier attempts left out
       var entry = { name: file.name, bytes: file.bytes, size: file.size === undefined ? file.bytes.length : file.size,
                     unread: file.unread };
       if (!files.some(function (seen) { return sameFile(seen, entry); })) files.push(entry);
