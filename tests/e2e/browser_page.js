@@ -14,7 +14,7 @@ const HEADLESS_RUN = process.env.KORVELA_HEADLESS_RUN;
 const PROGRAM = process.env.KORVELA_PROGRAM;
 const WIDTH = 640, HEIGHT = 200;
 
-async function openPage({ downloads, beforeLoad, beforeLoadArg, browser: running } = {}) {
+async function openPage({ downloads, beforeLoad, beforeLoadArg, browser: running, url } = {}) {
   const args = ['--disable-gpu', '--window-size=1300,900'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const browser = running || await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
@@ -27,7 +27,7 @@ async function openPage({ downloads, beforeLoad, beforeLoadArg, browser: running
     await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
   }
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, beforeLoadArg);
-  await page.goto(pathToFileURL(PAGE).href);
+  await page.goto(url || pathToFileURL(PAGE).href);
   return { browser, page, errors };
 }
 

@@ -24,10 +24,11 @@ const wasm = zlib.gzipSync(fs.readFileSync(wasmFile), { level: 9 }).toString('ba
 
 const shell = fs.readFileSync(shellFile, 'utf8');
 if (!shell.includes('{{{ SCRIPT }}}')) throw new Error(`${shellFile} has no {{{ SCRIPT }}} to put the scripts at`);
+// The zip writer last: it is read while the program compiles.
 const scripts = [
-  script(zipWriter, 'the zip writer'),
   script(`var korvelaWasmGzip = "${wasm}";`, 'the program'),
   script(fs.readFileSync(programFile, 'utf8'), programFile),
+  script(zipWriter, 'the zip writer'),
 ].join('\n');
 fs.writeFileSync(`${outFile}.tmp`, shell.replace('{{{ SCRIPT }}}', () => scripts));
 fs.renameSync(`${outFile}.tmp`, outFile);

@@ -332,7 +332,7 @@ var korvela = (function () {
         var old = JSON.parse(before), oldBytes = fromBase64(old.bytes), oldLine = latin1(oldBytes.subarray(0, lineEnd(oldBytes)));
         // Another run of this student wrote it: kept as an earlier attempt.
         // Saves of this run ("4") simply replace it.
-        if (savedThisRun[name] !== oldLine && oldLine !== line) {
+        if (savedThisRun[name] !== oldLine) {
           kept = earlierName(name, oldLine);
           earlierKey = EARLIER + kept;
           localStorage.setItem(earlierKey, JSON.stringify({ of: name, saved: old.saved, bytes: old.bytes }));

@@ -4,7 +4,7 @@
 var korvelaReport = (function () {
   var added = [];  // { name, bytes, size } of files dropped or picked, for this visit only
   var csv = null, html = null;
-  var frame = document.getElementById('report-frame');
+  var frame = null;  // made when there is a report to show: a frame slows the page's start
   var problems = document.getElementById('report-problems');
   var status = document.getElementById('report-status');
   var downloads = document.getElementById('report-downloads');
@@ -47,21 +47,31 @@ var korvelaReport = (function () {
     problems.textContent = '';
     messages.forEach(function (line) { problems.appendChild(document.createElement('li')).textContent = line; });
     problems.hidden = messages.length === 0;
-    frame.hidden = downloads.hidden = files.length === 0;
+    if (files.length && !frame) frame = reportFrame();
+    if (frame) frame.hidden = files.length === 0;
+    downloads.hidden = files.length === 0;
     clear.hidden = added.length === 0;
     status.textContent = files.length === 0 ? 'No score files yet: drop some onto this page or add them here.'
       : 'The report covers ' + files.length + (files.length === 1 ? ' file' : ' files') +
         (added.length ? ', ' + added.length + ' of them added on this visit' : '') + '.';
     if (files.length) frame.srcdoc = new TextDecoder().decode(html);
   }
-  // The report page fits its frame, so the panel scrolls as one.
-  frame.addEventListener('load', function () {
-    try {
-      frame.style.height = (frame.contentDocument.documentElement.scrollHeight + 20) + 'px';
-    } catch (e) {
-      // a frame the page may not look into keeps its own scroll bar
-    }
-  });
+  function reportFrame() {
+    var made = document.createElement('iframe');
+    made.id = 'report-frame';
+    made.title = 'Class report';
+    made.setAttribute('sandbox', 'allow-same-origin');
+    // The report page fits its frame, so the panel scrolls as one.
+    made.addEventListener('load', function () {
+      try {
+        made.style.height = (made.contentDocument.documentElement.scrollHeight + 20) + 'px';
+      } catch (e) {
+        // a frame the page may not look into keeps its own scroll bar
+      }
+    });
+    document.getElementById('report-frame-place').appendChild(made);
+    return made;
+  }
 
   function refresh() {
     korvelaCalls.ready.then(show);
