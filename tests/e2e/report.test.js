@@ -130,7 +130,8 @@ async function freshPage(t) {
 
 test('a second drop of the same files counts them once; leaving out the added files', async (t) => {
   const { page } = await freshPage(t);
-  assert.equal(await page.$eval('#report-frame', (frame) => frame.hidden), true);
+  // No report shown (its frame is made only when there is one).
+  assert.equal(await page.evaluate(() => { const frame = document.getElementById('report-frame'); return !frame || frame.hidden; }), true);
 
   const two = ['!ABERT.QX1', '!BANNA.QX1'];
   await drop(page, two.map((name) => path.join(dir, name)));
