@@ -66,6 +66,11 @@ var korvela = (function () {
   document.addEventListener('keydown', function (e) {
     if (!lessonRuns) return;
     var screenHasKeys = onScreen(e.target);
+    // A held Enter clicks a button once, not again with every repeat.
+    if (!screenHasKeys && e.repeat && e.key === 'Enter') {
+      e.preventDefault();
+      return;
+    }
     if (!screenHasKeys && (textField(e.target) || controlKeys.hasOwnProperty(e.key))) return;
     if (e.key === korvelaKeys.READ_AGAIN && !e.ctrlKey && !e.altKey && !e.metaKey) {
       e.preventDefault();
