@@ -65,7 +65,7 @@ case "${1:-}" in
     export KORVELA_SCORM_ZIPS="$PWD/build/scorm"
     echo "running the web page's tests in headless chromium (tests/e2e) ..." >&2
     node --test tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/screen_fit.test.js tests/e2e/report.test.js \
-      tests/e2e/own_texts.test.js tests/e2e/scorm.test.js
+      tests/e2e/own_texts.test.js tests/e2e/scorm.test.js tests/e2e/classroom.test.js
     ;;
   bench)
     build_page korvela

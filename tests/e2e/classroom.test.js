@@ -69,7 +69,7 @@ async function landedCount(count) {
 async function keptFiles(page) {
   const files = await page.evaluate(() => korvela.keptFiles().map((f) => ({
     name: f.name, of: f.of || null, bytes: btoa(String.fromCharCode(...f.bytes)),
-    earlier: f.earlier.map((e) => ({ name: e.name, bytes: btoa(String.fromCharCode(...e.bytes)) })),
+    earlier: (f.earlier || []).map((e) => ({ name: e.name, bytes: btoa(String.fromCharCode(...e.bytes)) })),  // none before earlier attempts were kept
   })));
   return files.map((f) => ({ ...f, bytes: Buffer.from(f.bytes, 'base64'),
                             earlier: f.earlier.map((e) => ({ ...e, bytes: Buffer.from(e.bytes, 'base64') })) }));
