@@ -220,7 +220,7 @@ void spread_chart(const ClassReport& report, std::string& out) {
                escaped(cut(name, 10)) + " (" + std::to_string(s.scores.size()) + ")</text>";
         if (s.scores.empty()) {
             out += "<text x=\"" + number(chart.label + 4) + "\" y=\"" + number(mid + 4) +
-                   "\" fill=\"#777\">nothing done</text>\n";
+                   "\" fill=\"#707070\">nothing done</text>\n";
             continue;
         }
         const double q1 = quartile(s.scores, 0.25), q3 = quartile(s.scores, 0.75), median = quartile(s.scores, 0.5);
