@@ -25,6 +25,9 @@ struct InputEvent {
     Kind kind;
     char32_t character = 0;
     int scan_code = 0;
+    // leave: the program is being ended from outside (SIGTERM, a hang-up):
+    // nobody waits for its pauses, and it ends once the scores are saved.
+    bool at_once = false;
 };
 
 class InputSink {

@@ -31,11 +31,11 @@ void Console::take(const InputEvent& event) {
     switch (event.kind) {
         case InputEvent::Kind::character:
             if (event.character == 0) return;  // a NUL would read as the start of a key code
-            type_ahead_.push_back(utf8::encode(event.character));
+            keep_typed_ahead(utf8::encode(event.character));
             return;
-        case InputEvent::Kind::key: type_ahead_.push_back(scan::key_text(event.scan_code)); return;
+        case InputEvent::Kind::key: keep_typed_ahead(scan::key_text(event.scan_code)); return;
         case InputEvent::Kind::stop_key:
-            if (!stop_key_.press()) type_ahead_.push_back(scan::key_text(scan::f10));
+            if (!stop_key_.press()) keep_typed_ahead(scan::key_text(scan::f10));
             return;
         case InputEvent::Kind::leave:
             // While the stop key is armed, leaving means stopping the lesson
@@ -44,11 +44,20 @@ void Console::take(const InputEvent& event) {
             // Once it has fired, the program ends at its next key wait: the
             // summary and the saving have none, so the scores are on disk by
             // then.
+            if (event.at_once) ending_ = true;
             if (stop_key_.state() == StopKey::State::unarmed) return;
             stop_key_.press();  // nothing once fired
             leave_requested_ = true;
             return;
     }
+}
+
+void Console::keep_typed_ahead(std::string key) {
+    // Keys beyond a screenful are more than anyone reads ahead: dropping
+    // them keeps a flood of input (a stuck key, a pasted file) from eating
+    // the memory.  The stop key and requests to leave are never dropped.
+    if (type_ahead_.size() >= longest_type_ahead) return;
+    type_ahead_.push_back(std::move(key));
 }
 
 void Console::pump_input(std::optional<MonotonicClock::time_point> deadline, WaitContext context) {
@@ -95,7 +104,7 @@ std::string Console::poll_key() {
 }
 
 void Console::leave_if_requested() {
-    if (!leave_requested_) return;
+    if (!leave_requested_ && !ending_) return;
     stop_point();  // while the lesson runs: the stop flow, at once
     leave_requested_ = false;
     finish(0, {});
@@ -245,7 +254,7 @@ void Console::busy_pause(long passes) {
     const auto deadline = backend_.now() + std::max(passes, 0L) * pause_pass;
     for (;;) {
         stop_point();
-        if (backend_.now() >= deadline) return;
+        if (ending_ || backend_.now() >= deadline) return;
         pump_input(deadline, {WaitContext::Reason::pause, passes});
     }
 }

@@ -40,6 +40,9 @@ struct ScoreFileFailed {
     std::string location;  // the full path (or what stands for one)
 };
 
+// Keys kept typed ahead at most: a screenful of them.
+inline constexpr std::size_t longest_type_ahead = 80 * 25;
+
 class Console final : private InputSink {
 public:
     // The storage is where score files go: a folder, the browser, a platform.
@@ -134,6 +137,7 @@ private:
     void present_if_changed();
     std::string next_typed_key();
     void leave_if_requested();
+    void keep_typed_ahead(std::string key);
 
     // The writing rules without a stop point.
     void write_character(char32_t ch);
@@ -150,6 +154,7 @@ private:
     Screen screen_;
     StopKey stop_key_;
     bool leave_requested_ = false;
+    bool ending_ = false;  // ended from outside: no pauses, no waits for keys
     std::deque<std::string> type_ahead_;
     std::unique_ptr<ScoreStorage> score_storage_;
     std::uint64_t presented_revision_ = ~std::uint64_t{0};

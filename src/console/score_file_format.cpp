@@ -6,13 +6,21 @@ namespace {
 
 char upper_case(char ch) { return ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch; }
 
+// "/" and NUL, which no file name can hold, and what FAT and exFAT (USB
+// sticks) and Windows' shares refuse too: control characters and
+// ? : * < > | " \.
+bool refused_in_file_names(char ch) {
+    const auto byte = static_cast<unsigned char>(ch);
+    return byte < 0x20 || std::string_view("/?:*<>|\"\\").find(ch) != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string score_file_disk_name(std::string_view name) {
     std::string disk_name(name);
     for (char& ch : disk_name) {
         ch = upper_case(ch);
-        if (ch == '/' || ch == '\0') ch = '_';
+        if (refused_in_file_names(ch)) ch = '_';
     }
     return disk_name;
 }

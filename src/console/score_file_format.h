@@ -18,7 +18,8 @@
 //
 // The name as built: "!", the section code's last character, the login
 // name's first five characters, ".QX1" (!BANNA.QX1 for ANNA of OPB, !.QX1
-// for nobody).  On disk only a to z change case (score_file_disk_name).
+// for nobody).  On disk a to z change case and the characters that disks
+// refuse become "_" (score_file_disk_name).
 
 namespace korvela {
 
@@ -34,9 +35,11 @@ inline constexpr std::string_view overall_start = "OVERALL SCORES FOR ";
 inline constexpr std::string_view score_separator = ": ";
 inline constexpr std::string_view title_separator = " - ";
 
-// The score file's name on disk: only a to z change case, and a "/" or a
-// NUL (a login name may hold one) becomes "_", so the file stays in its
-// folder.
+// The score file's name on disk: only a to z change case, and a character
+// that a file name on some disk cannot hold (a login name may hold one)
+// becomes "_": "/" and NUL, control characters and ? : * < > | " \, which
+// USB sticks (FAT, exFAT) and Windows' shares refuse.  The name inside the
+// file stays as typed.
 std::string score_file_disk_name(std::string_view name);
 
 // Whether a file name is a score file's: "!" ... ".QX1", any letter case.

@@ -29,7 +29,18 @@ void report_error(Console& console, int line) {
     console.busy_pause(error_second_pause);
 }
 
+// The one place the tries table is written: the text counts as done from
+// the moment its order is right, so a stop key, a request to leave or a
+// hang-up before the student goes on still keeps it with its turns.
+void record_tries(Lesson& lesson, Console& console) {
+    const int text = lesson.board.current_text;
+    lesson.results.tries_table[text] = lesson.board.turn_count;
+    tell_text_done(lesson, console);
+}
+
 void complete(Lesson& lesson, Console& console) {
+    record_tries(lesson, console);
+
     // 37 blanks leave the legend's last three characters; the line end on
     // row 24 scrolls them up, and the prompt below covers them there.
     for (int row = 18; row <= 24; ++row) show_line(console, row, 1, std::string(37, ' '));
@@ -44,11 +55,7 @@ void complete(Lesson& lesson, Console& console) {
     show_line(console, 21, 1, std::string(38, ' '));
     console.busy_pause(continue_pause);
 
-    // From here on the text counts as done, even if the stop key comes.
     const int text = lesson.board.current_text;
-    lesson.results.tries_table[text] = lesson.board.turn_count;
-    tell_text_done(lesson, console);
-
     console.move_to(21, 1);
     console.print_text("YOU DID ");
     console.print_text(lesson.catalogue.title_table[text]);

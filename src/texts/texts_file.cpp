@@ -1,5 +1,9 @@
 #include "texts/texts_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,9 +28,28 @@ TextsReading whole_file_problem(const std::string& path, const std::string& what
 }  // namespace
 
 TextsReading read_texts_file(const std::string& path) {
-    errno = 0;
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return whole_file_problem(path, std::string("cannot be read: ") + std::strerror(errno));
+    // Opened without waiting (a FIFO would wait for a writer for ever) and
+    // taken only when it is a regular file: a pipe, a device or a folder
+    // is no teacher's file, and reading one may never end.
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return whole_file_problem(path, std::string("cannot be read: ") + std::strerror(errno));
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const bool folder = S_ISDIR(status.st_mode);
+        ::close(fd);
+        return whole_file_problem(path, folder ? std::string("cannot be read: ") + std::strerror(EISDIR)
+                                               : "not a regular file (a pipe, a device or a socket): not a texts file");
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    const std::unique_ptr<std::FILE, FileCloser> file(::fdopen(fd, "rb"));
+    if (!file) {
+        const int failure = errno;
+        ::close(fd);
+        return whole_file_problem(path, std::string("cannot be read: ") + std::strerror(failure));
+    }
 
     // One byte past the limit tells a file that is too large from one that
     // is just at it, without reading the rest (it may never end).

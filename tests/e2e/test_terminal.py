@@ -392,7 +392,7 @@ def test_a_hang_up_saves_the_scores_before_korvela_ends(directory):
 
 
 def test_an_ending_signal_restores_the_terminal_and_then_ends_korvela(directory):
-    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGSEGV, signal.SIGABRT):
+    for number in (signal.SIGINT, signal.SIGSEGV, signal.SIGABRT):
         for name in ("before.txt", "after.txt", "status.txt"):
             if os.path.exists(os.path.join(directory, name)):
                 os.remove(os.path.join(directory, name))

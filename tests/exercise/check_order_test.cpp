@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "support/harness.h"
@@ -127,6 +128,36 @@ TEST(CheckOrder, CompletionShowsTheBoardOneRowHigherAndRecordsTheTurns) {
         });
         h.run();
         EXPECT_EQ(checks, 3);
+    }
+}
+
+// The text counts as done from the moment the check finds its order right:
+// a stop key or a request to leave before "YOU DID ..." still writes it
+// into the score file with its turns.
+TEST(CheckOrder, ATextFoundCorrectIsSavedAsDoneWhateverStopsTheLessonBeforeTheTurnsLine) {
+    struct Case {
+        const char* name;
+        std::function<void(Harness&)> stop;  // from the moment "PRESS RETURN" shows
+    };
+    const Case cases[] = {
+        {"F10 at the prompt to continue, then Enter", [](Harness& h) { h.f10().line(""); }},
+        {"Ctrl+C at the prompt to continue", [](Harness& h) { h.leave(); }},
+        {"F10 in the pause after the prompt", [](Harness& h) { h.line("").when_pause(30000).f10(); }},
+        {"Ctrl+C in the pause after the prompt", [](Harness& h) { h.line("").when_pause(30000).leave(); }},
+    };
+    const testing::MovePlan plan = testing::solution(2);
+    const std::string done = "LESSON TWO -  2. # OF TRIES TO COMPLETE ORDER:   " + std::to_string(plan.turns) + "\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Harness h;
+        h.sign_in().line("2").type(plan.keys).when_row(21, "PRESS RETURN");
+        c.stop(h);
+        h.when_row(5, "TEACHER'S MENU").line("1");
+        h.run();
+        const std::string file = h.score_file("!BANNA.QX1");
+        EXPECT_NE(file.find("OVERALL SCORES FOR ANNA:  " + std::to_string(plan.turns) + "\r\n"), std::string::npos)
+            << file;
+        EXPECT_NE(file.find(done), std::string::npos) << file;
     }
 }
 

@@ -1,6 +1,5 @@
-// The stop key during an exercise: the text counts as done only once its
-// turns are in the tries table, which the completion writes after the
-// prompt to continue and its pause.
+// The stop key during an exercise: the text in hand counts as done from the
+// moment the check finds its order right, before the prompt to continue.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +15,7 @@ namespace {
 using testing::Harness;
 using testing::solution;
 
-TEST(StopKeyInExercise, AbandonsTheExerciseAndRecordsOnlyTextsPastTheirTriesEntry) {
+TEST(StopKeyInExercise, AbandonsTheExerciseAndRecordsEveryTextFoundCorrect) {
     const int turns_1 = solution(1).turns;
     const std::string solve_1 = solution(1).keys;
     struct Case {
@@ -31,9 +30,9 @@ TEST(StopKeyInExercise, AbandonsTheExerciseAndRecordsOnlyTextsPastTheirTriesEntr
         {"in the pause after an error", [](Harness& h) { h.line("1").type("\r\r").when_pause(50000, 100).f10(); }, 0,
          0},
         {"while the prompt to continue is answered",
-         [&](Harness& h) { h.line("1").type(solve_1).when_row(21, "PRESS RETURN").f10().line("GO"); }, 0, 0},
+         [&](Harness& h) { h.line("1").type(solve_1).when_row(21, "PRESS RETURN").f10().line("GO"); }, 1, turns_1},
         {"in the pause before the turns line",
-         [&](Harness& h) { h.line("1").type(solve_1).line("").when_pause(30000, 29999).f10(); }, 0, 0},
+         [&](Harness& h) { h.line("1").type(solve_1).line("").when_pause(30000, 29999).f10(); }, 1, turns_1},
         {"in the pause after the turns line",
          [&](Harness& h) { h.line("1").type(solve_1).line("").when_pause(60000).f10(); }, 1, turns_1},
         {"in the next text",

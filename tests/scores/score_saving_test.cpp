@@ -97,6 +97,23 @@ TEST(Classmates, TheSameStudentAgainReplacesOnlyHerOwnFile) {
               std::string::npos);
 }
 
+// USB sticks (FAT, exFAT) and Windows shares refuse these in file names: the
+// name on disk has "_" for each, the first line keeps the login as typed.
+TEST(FileName, CharactersThatDisksRefuseBecomeUnderscoresOnDiskOnly) {
+    for (const char refused : std::string_view("?:*<>|\"\\/")) {
+        const std::string login = std::string("AN") + refused + "NA";
+        SCOPED_TRACE(login);
+        Harness h;
+        lesson_of(h, login, "OPB", 0);
+        h.when_row(5, "TEACHER'S MENU").line("1");
+        EXPECT_EQ(h.run(), 0);
+        EXPECT_EQ(files_in(h.directory()), 1u);
+        const std::string file = h.score_file("!BAN_NA.QX1");
+        EXPECT_EQ(file.substr(0, 14), "!BAN" + std::string(1, refused) + "NA.QX1   ") << file;
+        EXPECT_NE(file.find("OVERALL SCORES FOR " + login + ":  0\r\n"), std::string::npos) << file;
+    }
+}
+
 // ---- a disk that fails once, in the middle of a save ------------------------
 
 struct FlakyDisk {

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -59,6 +63,41 @@ TEST_F(TextsFile, WhatCannotBeReadIsLine0) {
     const std::string too_large = write("large.txt", "#" + std::string(texts_file_limit - 1, 'x') + "\n");
     EXPECT_EQ(read_texts_file(too_large).problems,
               std::vector<std::string>{too_large + ": larger than 1024 KB: not a texts file of seven short texts"});
+}
+
+// What is not a regular file is refused at once, without reading it: a FIFO
+// would wait for a writer for ever, a device may never end.
+TEST_F(TextsFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
+    const std::string fifo = (directory_ / "texts.fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string refusal = ":0: not a regular file (a pipe, a device or a socket): not a texts file";
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        // In a child, so that a read that waits for ever fails the test
+        // instead of hanging it.
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(report[0]);
+            const auto problems = read_texts_file(path).problems;
+            const std::string line = problems.size() == 1 ? problems[0] : "";
+            (void)!::write(report[1], line.data(), line.size());
+            _exit(0);
+        }
+        close(report[1]);
+        pollfd wait_for{report[0], POLLIN, 0};
+        const bool answered = poll(&wait_for, 1, 20000) == 1;
+        std::string got;
+        char buffer[512];
+        for (ssize_t n; answered && (n = read(report[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+        close(report[0]);
+        if (!answered) kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+        EXPECT_TRUE(answered) << "reading " << path << " waited";
+        EXPECT_EQ(got, path + refusal);
+    }
 }
 
 }  // namespace

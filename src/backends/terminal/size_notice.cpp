@@ -12,7 +12,7 @@ bool grid_fits(int columns, int rows) { return columns >= grid_columns && rows >
 std::string size_notice(int columns, int rows) {
     std::ostringstream text;
     text << "korvela needs a terminal of at least " << grid_columns << " columns by " << grid_rows
-         << " rows; this one has " << columns << " by " << rows << ".";
+         << " rows; this one has " << columns << " by " << rows << ". " << size_notice_keys;
 
     // Wrapped by hand: the terminal is in raw mode and would cut words.
     std::vector<std::string> lines(1);

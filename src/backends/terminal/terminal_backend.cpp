@@ -46,6 +46,10 @@ std::pair<int, int> terminal_size() {
     return {size.ws_col, size.ws_row};
 }
 
+// The terminal has gone, or the program is told to end: the lesson stops,
+// saves and ends without waiting for its pauses.
+constexpr InputEvent ending_event{InputEvent::Kind::leave, 0, 0, true};
+
 timespec as_timespec(MonotonicClock::duration d) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(d).count();
     return {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
@@ -116,6 +120,13 @@ std::vector<InputEvent> TerminalBackend::read_input() {
     const ssize_t n = ::read(STDIN_FILENO, bytes, sizeof bytes);
     if (n > 0) {
         auto events = decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)), MonotonicClock::now());
+        if (notice_size_) {
+            // Nothing of the lesson shows: Ctrl+C does what the notice says,
+            // without a second press at an unseen teacher's menu.
+            for (InputEvent& event : events) {
+                if (event.kind == InputEvent::Kind::leave) event = ending_event;
+            }
+        }
         if (decoder_.take_redraw_request()) {
             writer_.forget();
             notice_size_.reset();
@@ -126,7 +137,7 @@ std::vector<InputEvent> TerminalBackend::read_input() {
     if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         // The terminal has gone: ask to leave, and stop listening to it.
         input_closed_ = true;
-        return {InputEvent{InputEvent::Kind::leave}};
+        return {ending_event};
     }
     return {};
 }
@@ -137,7 +148,7 @@ void TerminalBackend::wait_for_input(std::optional<MonotonicClock::time_point> d
         // Nobody can type any more: every wait for a key is a request to
         // leave, so the lesson stops, the scores are saved and the program
         // ends at the teacher's menu instead of waiting there for ever.
-        sink.take(InputEvent{InputEvent::Kind::leave});
+        sink.take(ending_event);
         return;
     }
     bool delivered = false;
@@ -166,12 +177,17 @@ void TerminalBackend::wait_for_input(std::optional<MonotonicClock::time_point> d
         if (ready > 0 && (fds[1].revents & POLLIN)) {
             session_->take_resize_notices();
             show();
-            if (session_->hung_up() && !input_closed_) {
+            if ((session_->hung_up() || session_->terminated()) && !input_closed_) {
                 input_closed_ = true;  // as if the terminal had gone
-                deliver({InputEvent{InputEvent::Kind::leave}});
+                deliver({ending_event});
             }
         }
-        if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
+        if (ready > 0 && (fds[0].revents & POLLNVAL) && !input_closed_) {
+            // Standard input is no longer open: a hang-up, or ppoll would
+            // say so at once for ever.
+            input_closed_ = true;
+            deliver({ending_event});
+        } else if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
             deliver(read_input());
             read_some = true;
         }

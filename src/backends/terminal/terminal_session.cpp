@@ -27,14 +27,18 @@ bool session_open = false;
 constexpr char enter_sequence[] = "\x1b[?1049h\x1b[?25l";         // alternate screen, cursor hidden
 constexpr char leave_sequence[] = "\x1b[0m\x1b[?25h\x1b[?1049l";  // normal attributes, cursor shown, main screen
 
-constexpr std::array ending_signals{SIGTERM, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr std::array ending_signals{SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 std::array<struct sigaction, ending_signals.size()> previous_actions{};
 struct sigaction previous_resize_action {};
 struct sigaction previous_hangup_action {};
+struct sigaction previous_terminate_action {};
 
 // A hang-up ends the lesson, not the program at once: the scores are saved
 // first.  Set by the handler, read by the back-end.
 std::atomic<bool> hangup_came{false};
+// SIGTERM (a shutdown, say) stops the lesson the same way, so that the
+// scores are saved before the program ends; a second one ends it at once.
+std::atomic<bool> terminate_came{false};
 
 void write_all(int fd, const char* data, std::size_t length) {
     while (length > 0) {
@@ -85,6 +89,14 @@ void on_hangup(int signal_number) {
     on_resize(signal_number);  // wakes the back-end's wait
 }
 
+void on_terminate(int signal_number) {
+    if (terminate_came.exchange(true)) {
+        on_ending_signal(signal_number);
+        return;
+    }
+    on_resize(signal_number);
+}
+
 void install_handlers() {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
@@ -101,6 +113,9 @@ void install_handlers() {
     struct sigaction hangup = resize;
     hangup.sa_handler = on_hangup;
     ::sigaction(SIGHUP, &hangup, &previous_hangup_action);
+    struct sigaction terminate = resize;
+    terminate.sa_handler = on_terminate;
+    ::sigaction(SIGTERM, &terminate, &previous_terminate_action);
 }
 
 void remove_handlers() {
@@ -109,6 +124,7 @@ void remove_handlers() {
     }
     ::sigaction(SIGWINCH, &previous_resize_action, nullptr);
     ::sigaction(SIGHUP, &previous_hangup_action, nullptr);
+    ::sigaction(SIGTERM, &previous_terminate_action, nullptr);
 }
 
 termios lesson_settings(termios t) {
@@ -184,6 +200,8 @@ void TerminalSession::restore() { restore_terminal_unhurried(); }
 bool TerminalSession::restored() const { return !terminal_raw.load(); }
 
 bool TerminalSession::hung_up() const { return hangup_came.load(); }
+
+bool TerminalSession::terminated() const { return terminate_came.load(); }
 
 void TerminalSession::take_resize_notices() {
     char notices[64];

@@ -7,9 +7,10 @@
 // input, the alternate screen, the cursor hidden.  It is put back exactly as
 // it was on every way out, once: when the session ends, on restore(), at
 // exit, and on a signal that would end the program (the signal then takes
-// its default course).  A hang-up (SIGHUP) does not end the program by
-// itself: it is noted, so that the lesson can stop and save its scores
-// first.  Only one session can be open at a time.
+// its default course).  A hang-up (SIGHUP) and SIGTERM do not end the
+// program by themselves: they are noted, so that the lesson can stop and
+// save its scores first (a second SIGTERM ends it at once).  Only one
+// session can be open at a time.
 
 namespace korvela {
 
@@ -30,6 +31,7 @@ public:
     int resize_fd() const { return resize_read_; }
     void take_resize_notices();
     bool hung_up() const;
+    bool terminated() const;
 
 private:
     TerminalSession(int resize_read, int resize_write);

@@ -11,7 +11,8 @@ namespace korvela {
 namespace {
 
 std::atomic<bool> signal_came{false};
-static_assert(std::atomic<bool>::is_always_lock_free, "the flag is set from a signal handler");
+std::atomic<bool> ending_came{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the flags are set from a signal handler");
 
 std::atomic<int> wake_write{-1};
 static_assert(std::atomic<int>::is_always_lock_free, "the descriptor is read in a signal handler");
@@ -25,20 +26,31 @@ void on_leave_signal(int) {
     }
 }
 
+void on_ending_signal(int signal_number) {
+    ending_came.store(true);
+    on_leave_signal(signal_number);
+}
+
 }  // namespace
 
 LeaveSignals::LeaveSignals() {
     signal_came.store(false);
+    ending_came.store(false);
     if (::pipe2(wake_, O_CLOEXEC | O_NONBLOCK) != 0) wake_[0] = wake_[1] = -1;
     wake_write.store(wake_[1]);
     struct sigaction action {};
     action.sa_handler = on_leave_signal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, &old_int_);
+    action.sa_handler = on_ending_signal;
+    sigaction(SIGTERM, &action, &old_term_);
+    sigaction(SIGHUP, &action, &old_hup_);
 }
 
 LeaveSignals::~LeaveSignals() {
     sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+    sigaction(SIGHUP, &old_hup_, nullptr);
     wake_write.store(-1);
     for (const int fd : wake_) {
         if (fd >= 0) ::close(fd);
@@ -46,5 +58,7 @@ LeaveSignals::~LeaveSignals() {
 }
 
 bool LeaveSignals::take() { return signal_came.exchange(false); }
+
+bool LeaveSignals::ending() { return ending_came.load(); }
 
 }  // namespace korvela

@@ -87,7 +87,7 @@ public:
             SDL_Event event;
             while (SDL_PollEvent(&event)) handed_over |= handle(event, sink);
             if (LeaveSignals::take()) {
-                sink.take({InputEvent::Kind::leave});
+                sink.take({InputEvent::Kind::leave, 0, 0, LeaveSignals::ending()});
                 handed_over = true;
             }
             const auto now = MonotonicClock::now();

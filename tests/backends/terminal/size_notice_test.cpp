@@ -43,8 +43,10 @@ TEST(SizeNotice, ClearsAndSaysWhatSizeIsNeededWrappedAtWordsToTheWidth) {
         EXPECT_LE(line.size(), 70u) << line;
         joined += (joined.empty() ? "" : " ") + line;
     }
-    EXPECT_EQ(joined, "korvela needs a terminal of at least 80 columns by 25 rows; this one has 70 by 20.");
-    EXPECT_EQ(lines.size(), 2u);
+    EXPECT_EQ(joined,
+              "korvela needs a terminal of at least 80 columns by 25 rows; this one has 70 by 20. Make it larger to "
+              "go on. F10 stops the lesson and saves the scores; Ctrl+C saves them and quits.");
+    EXPECT_EQ(lines.size(), 3u);
 }
 
 TEST(SizeNotice, ANarrowLowTerminalGetsAsManyLinesAsFit) {
