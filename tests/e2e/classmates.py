@@ -1,0 +1,308 @@
+#!/usr/bin/python3
+"""Classmates saving at the same moment into one score folder, as in a school
+where every machine saves to one network folder: many real korvela
+programs, each in its own terminal, signed in with logins whose file names
+are alike (the same first five letters and section), all stopped within a
+millisecond, by F10 or by their terminals hanging up.  Then every student's
+file must be there, whole and hers: under its own name, or under the next
+free name that her screen names.  The same with one student signed in
+everywhere: her file whole, nothing else.
+
+usage: classmates.py KORVELA [--fs local|fat|sshfs] [--rounds N] [--programs N]
+                             [--stop f10|hangup|both] [--who classmates|one|both]
+
+The default is the quick run the test suite makes: one round of each kind.
+The full run (bench/classmates.sh) makes 50.  Exits 77 (skipped) when the
+file system cannot be had here (no /dev/fuse, no fusefat or sshfs).
+"""
+
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import pty_lessons  # noqa: E402
+from pty_lessons import F10, Failure, Lesson, Lessons  # noqa: E402
+
+SKIPPED = 77
+SECTION = "OPB"
+BASE_NAME = "!BANNAB.QX1"
+
+
+class Skip(Exception):
+    pass
+
+
+# ---- file systems -------------------------------------------------------------
+
+
+class LocalFolder:
+    def __init__(self, work):
+        self.root = os.path.join(work, "local")
+        os.mkdir(self.root)
+
+    def close(self):
+        pass
+
+
+def _fuse_usable():
+    if not os.path.exists("/dev/fuse"):
+        raise Skip("no /dev/fuse on this machine")
+    try:
+        os.close(os.open("/dev/fuse", os.O_RDWR))
+    except OSError as error:
+        raise Skip("/dev/fuse cannot be opened: %s" % error)
+
+
+def _wait_mounted(mount, process=None):
+    deadline = time.monotonic() + 20
+    while not os.path.ismount(mount):
+        if process is not None and process.poll() is not None:
+            raise Failure("the mount ended: %s" % process.stderr.read().decode(errors="replace"))
+        if time.monotonic() > deadline:
+            raise Failure("%s was not mounted" % mount)
+        time.sleep(0.05)
+
+
+def _unmount(mount):
+    for _ in range(50):
+        if not os.path.ismount(mount):
+            return
+        if subprocess.run(["fusermount", "-u", mount], capture_output=True).returncode == 0:
+            return
+        time.sleep(0.1)
+    subprocess.run(["fusermount", "-u", "-z", mount], capture_output=True)
+
+
+class FatImage:
+    """A FAT file system image through FUSE: a USB stick."""
+
+    def __init__(self, work):
+        _fuse_usable()
+        for tool in ("fusefat", "mkfs.vfat", "fusermount"):
+            if shutil.which(tool) is None and not os.path.exists("/usr/sbin/" + tool):
+                raise Skip("%s is not installed" % tool)
+        image = os.path.join(work, "stick.img")
+        self.root = os.path.join(work, "stick")
+        os.mkdir(self.root)
+        mkfs = shutil.which("mkfs.vfat") or "/usr/sbin/mkfs.vfat"
+        subprocess.run([mkfs, "-C", image, "32768"], check=True, capture_output=True)
+        subprocess.run(["fusefat", "-o", "rw+", image, self.root], check=True, capture_output=True, timeout=20)
+        _wait_mounted(self.root)
+
+    def close(self):
+        _unmount(self.root)
+
+
+def _free_port():
+    import socket
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+class SshFolder:
+    """A folder on this machine through sshfs to 127.0.0.1: a network folder."""
+
+    def __init__(self, work):
+        _fuse_usable()
+        for tool in ("sshfs", "ssh-keygen", "fusermount"):
+            if shutil.which(tool) is None:
+                raise Skip("%s is not installed" % tool)
+        if not os.path.exists("/usr/sbin/sshd"):
+            raise Skip("the ssh server (openssh-server) is not installed")
+        self.sshd = None
+        keys = os.path.join(work, "ssh")
+        os.mkdir(keys, 0o700)
+        host_key, user_key = os.path.join(keys, "host"), os.path.join(keys, "user")
+        for key in (host_key, user_key):
+            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key], check=True)
+        self.served = os.path.join(work, "served")
+        os.mkdir(self.served)
+        self.root = os.path.join(work, "network")
+        os.mkdir(self.root)
+        pid_file = os.path.join(keys, "sshd.pid")
+        port = _free_port()
+        config = os.path.join(keys, "sshd_config")
+        with open(config, "w") as f:
+            f.write("Port %d\nListenAddress 127.0.0.1\nHostKey %s\nAuthorizedKeysFile %s.pub\n"
+                    "PasswordAuthentication no\nPermitRootLogin prohibit-password\nStrictModes no\n"
+                    "PidFile %s\nSubsystem sftp internal-sftp\nUsePAM no\n" % (port, host_key, user_key, pid_file))
+        os.makedirs("/run/sshd", exist_ok=True)
+        self.sshd = subprocess.Popen(["/usr/sbin/sshd", "-D", "-f", config, "-E", os.path.join(keys, "sshd.log")])
+        user = subprocess.run(["id", "-un"], capture_output=True, text=True).stdout.strip()
+        deadline = time.monotonic() + 20
+        while True:
+            mount = subprocess.run(
+                ["sshfs", "-p", str(port), "-o", "IdentityFile=%s,StrictHostKeyChecking=no,"
+                 "UserKnownHostsFile=/dev/null,LogLevel=ERROR" % user_key,
+                 "%s@127.0.0.1:%s" % (user, self.served), self.root], capture_output=True, text=True, timeout=30)
+            if mount.returncode == 0:
+                break
+            if time.monotonic() > deadline or self.sshd.poll() is not None:
+                self.close()
+                raise Skip("sshfs to 127.0.0.1 did not mount: %s" % mount.stderr.strip())
+            time.sleep(0.2)
+        _wait_mounted(self.root)
+
+    def close(self):
+        _unmount(self.root)
+        if self.sshd is not None and self.sshd.poll() is None:
+            self.sshd.terminate()
+            self.sshd.wait()
+
+
+FILE_SYSTEMS = {"local": LocalFolder, "fat": FatImage, "sshfs": SshFolder}
+
+
+# ---- one round ----------------------------------------------------------------
+
+
+def logins(who, count):
+    if who == "one":
+        return ["ANNABELL"] * count
+    return ["ANNAB%03d" % i for i in range(count)]  # one file name for all: !BANNAB.QX1
+
+
+def whose(path):
+    """The names list of a whole score file (login and section), else None."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError:
+        return None
+    lines = data.split(b"\r\n")
+    if len(lines) != 23 or lines[-1] != b"" or not lines[0].startswith(BASE_NAME.encode() + b"   "):
+        return None
+    if not lines[1].startswith(b"OVERALL SCORES FOR "):
+        return None
+    return lines[0][42:].decode(errors="replace")
+
+
+SAVED_AS = "SAVED AS "
+
+
+def one_round(korvela, folder, who, stop, programs):
+    """Runs one round; returns (lost, problems, the spread of the stop in s)."""
+    names = logins(who, programs)
+    lessons = Lessons(Lesson(korvela, folder, ["--scores-dir", folder]) for _ in names)
+    problems = []
+    try:
+        pty_lessons.sign_in(lessons, names, SECTION)
+        started = time.perf_counter()
+        if stop == "f10":
+            lessons.send_all(F10)
+        else:
+            for lesson in lessons.all:
+                lesson.hang_up()
+        spread = time.perf_counter() - started
+        shown = {}
+        if stop == "f10":
+            lessons.wait_row(5, "TEACHER'S MENU")
+            for lesson in lessons.all:
+                shown[lesson] = lesson.row(23)
+            lessons.send_all(b"1\r")
+        statuses = lessons.wait_ended()
+        if any(status != 0 for status in statuses):
+            problems.append("exit statuses %s" % sorted(set(statuses)))
+    finally:
+        lessons.close()
+
+    on_disk = {}
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if name.startswith("."):
+            problems.append("left behind: %s" % name)
+        elif os.path.isfile(path):
+            on_disk[name] = whose(path)
+    kept = os.path.join(folder, "earlier")
+    earlier = sorted(os.listdir(kept)) if os.path.isdir(kept) else []
+
+    lost = 0
+    if who == "one":
+        student = names[0] + SECTION
+        if on_disk.get(BASE_NAME) != student:
+            lost = programs  # nothing of hers where it belongs
+            problems.append("%s holds %r" % (BASE_NAME, on_disk.get(BASE_NAME)))
+        for name, holder in on_disk.items():
+            if name != BASE_NAME:
+                problems.append("another file %s (%r) for one student" % (name, holder))
+        for name in earlier:
+            if whose(os.path.join(kept, name)) != student:
+                problems.append("earlier/%s is not a whole file of hers" % name)
+        return lost, problems, spread
+
+    for lesson, login in zip(lessons.all, names):
+        student = login + SECTION
+        line = shown.get(lesson, "")
+        if line.startswith(SAVED_AS):
+            name = line[len(SAVED_AS):].split(":", 1)[0]
+        elif stop == "f10":
+            name = BASE_NAME
+        else:  # no screen left to read: anywhere in the folder
+            name = next((n for n, holder in on_disk.items() if holder == student), None)
+        if name is None or on_disk.get(name) != student:
+            lost += 1
+    for name, holder in on_disk.items():
+        if holder is None:
+            problems.append("%s is not a whole score file" % name)
+    if len(on_disk) != programs:
+        problems.append("%d files for %d students" % (len(on_disk), programs))
+    return lost, problems, spread
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("korvela")
+    parser.add_argument("--fs", choices=sorted(FILE_SYSTEMS), default="local")
+    parser.add_argument("--rounds", type=int, default=1)
+    parser.add_argument("--programs", type=int, default=32)
+    parser.add_argument("--stop", choices=("f10", "hangup", "both"), default="both")
+    parser.add_argument("--who", choices=("classmates", "one", "both"), default="both")
+    parser.add_argument("--count-only", action="store_true", help="report the losses, never fail")
+    options = parser.parse_args()
+    korvela = os.path.abspath(options.korvela)
+
+    work = tempfile.mkdtemp(prefix="korvela-classmates-")
+    file_system = None
+    failed = False
+    try:
+        try:
+            file_system = FILE_SYSTEMS[options.fs](work)
+        except Skip as skip:
+            print("SKIP %s: %s" % (options.fs, skip), flush=True)
+            return SKIPPED
+        kinds = [(who, stop) for who in ("classmates", "one") if options.who in (who, "both")
+                 for stop in ("f10", "hangup") if options.stop in (stop, "both")]
+        for who, stop in kinds:
+            lost_total = 0
+            widest = 0.0
+            for round_number in range(options.rounds):
+                folder = os.path.join(file_system.root, "%s-%s-%d" % (who, stop, round_number))
+                os.mkdir(folder)
+                lost, problems, spread = one_round(korvela, folder, who, stop, options.programs)
+                lost_total += lost
+                widest = max(widest, spread)
+                if lost or problems:
+                    print("  round %d: %d lost; %s" % (round_number + 1, lost, "; ".join(problems)), flush=True)
+                    failed = failed or not options.count_only
+                shutil.rmtree(folder, ignore_errors=True)
+            print("%s %s, %s on %s: %d of %d files lost in %d rounds (each stop spread over %.2f ms at most)"
+                  % ("FAIL" if lost_total and not options.count_only else "PASS", who, stop, options.fs,
+                     lost_total, options.programs * options.rounds, options.rounds, widest * 1000), flush=True)
+    except Failure as failure:
+        print("FAIL %s" % failure, flush=True)
+        failed = True
+    finally:
+        if file_system is not None:
+            file_system.close()
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
