@@ -94,7 +94,9 @@ public:
     void write_field(std::string_view text);
     void next_zone();
     void end_record();
-    void close_score_file();
+    // False when the name was another student's by the time the file was
+    // to take it: nothing of the file is left, and the save tries another.
+    bool close_score_file();
 
     // The lesson's progress, handed to the storage.  A failure is shown as a
     // save's is, and throws ScoreFileFailed.
@@ -103,6 +105,9 @@ public:
 
     // What stands under a score file's name now (see ScoreStorage).
     std::optional<std::string> score_file_first_line(std::string_view name);
+    // How the files the next saves close may take their names (see
+    // ScoreStorage::judge_names_by).
+    void judge_score_file_names(NameJudge judge);
     // The last save's failure, until a save succeeds or the program starts
     // again.
     const std::optional<ScoreFileFailed>& score_failure() const { return score_failure_; }

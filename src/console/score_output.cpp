@@ -65,16 +65,22 @@ void Console::end_record() {
     output_column_ = 0;
 }
 
-void Console::close_score_file() {
-    if (!score_storage_->is_open()) return;
+bool Console::close_score_file() {
+    if (!score_storage_->is_open()) return true;
     try {
         score_storage_->commit();
     } catch (const ScoreFileError& error) {
         score_file_failed(error);
+    } catch (const ScoreFileNameTaken&) {
+        score_storage_->abandon();
+        return false;
     }
     score_failure_.reset();
     saved_since_start_ = true;
     saved_location_ = score_storage_->location(score_file_name_);
+    return true;
 }
+
+void Console::judge_score_file_names(NameJudge judge) { score_storage_->judge_names_by(std::move(judge)); }
 
 }  // namespace korvela

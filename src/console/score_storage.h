@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,6 +30,25 @@ struct ScoreFileError {
     int error_number;
 };
 
+// Thrown by commit when the name turned out to be another student's by the
+// time the file was to take it (a classmate saving at the same moment): the
+// new file is abandoned and the save tries the next name.
+struct ScoreFileNameTaken {};
+
+// What a file that stands under a name is to the save that wants the name,
+// judged from its first line (nothing: the name is free).
+struct Standing {
+    enum class Kind {
+        free,            // nothing there
+        same_run,        // this student's, from this run: replaced
+        earlier_run,     // this student's, from an earlier run: kept, then replaced
+        someone_elses,   // another student's, or no score file: never replaced
+    };
+    Kind kind;
+    std::string earlier_name;  // earlier_run: the name it is kept under in earlier/
+};
+using NameJudge = std::function<Standing(const std::optional<std::string>& first_line)>;
+
 class ScoreStorage {
 public:
     virtual ~ScoreStorage() = default;
@@ -39,7 +59,15 @@ public:
     // Every write is handed on before it returns: no buffer of our own.
     virtual void write(std::string_view bytes) = 0;
     // The file is complete: it takes the place of the old one at once.
+    // After judge_names_by, only as the judge allows: a storage that many
+    // programs share takes the name so that no two of them can both take
+    // it, replaces a student's own file only while it is still hers (an
+    // earlier run's file kept first) and throws ScoreFileNameTaken when the
+    // name is someone else's.
     virtual void commit() = 0;
+    // How later commits judge what stands under the name; a storage that
+    // nobody shares may ignore it.
+    virtual void judge_names_by(NameJudge judge) { static_cast<void>(judge); }
     // Nothing of the new file stays; the old one is untouched.
     virtual void abandon() noexcept = 0;
     virtual bool is_open() const = 0;

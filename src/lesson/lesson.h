@@ -59,6 +59,10 @@ struct Results {
     // The name the last save used, when the student's own name was taken by
     // a classmate's file; empty otherwise.
     std::string saved_as;
+    // The date and time ("MM-DD-YYYY HH:MM:SS") of each save of this run: a
+    // file of the student's with one of them is this run's, replaced; one
+    // with another is an earlier run's, kept.
+    std::vector<std::string> saved_at;
 };
 
 struct Lesson {

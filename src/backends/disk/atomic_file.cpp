@@ -1,11 +1,16 @@
 #include "backends/disk/atomic_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <optional>
+
+#include "backends/disk/name_lock.h"
 
 namespace korvela {
 
@@ -13,18 +18,68 @@ namespace {
 
 int system_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
 
+int system_rename_noreplace(const char* from, const char* to) {
+#if defined(RENAME_NOREPLACE) && !defined(__EMSCRIPTEN__)
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+#else
+    static_cast<void>(from);
+    static_cast<void>(to);
+    errno = ENOSYS;
+    return -1;
+#endif
+}
+
 }  // namespace
 
 const FileCalls& system_file_calls() {
-    static const FileCalls calls{system_open, ::write, ::close, ::fsync, ::rename, ::unlink, ::read};
+    static const FileCalls calls{system_open, ::write,  ::close, ::fsync, ::rename, ::unlink, ::read,
+                                 system_rename_noreplace, ::link};
     return calls;
 }
 
 std::string temporary_name(std::string_view name, unsigned attempt) {
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return "." + std::string(name) + "." + std::to_string(::getpid()) + "-" +
+    return "." + std::string(name) + "." + this_host() + "." + std::to_string(::getpid()) + "-" +
            std::to_string(static_cast<unsigned long long>(ticks) % 1000000007ULL) + "-" + std::to_string(attempt) +
            ".tmp";
+}
+
+namespace {
+
+// The process that made a temporary file of this machine: 0 when the name
+// is not one (or another machine's).
+long maker_of_temporary(std::string_view name) {
+    constexpr std::string_view end = ".tmp";
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(end)) return 0;
+    name.remove_suffix(end.size());
+    const std::size_t last_dot = name.rfind('.');
+    if (last_dot == std::string_view::npos) return 0;
+    const std::string_view numbers = name.substr(last_dot + 1);  // PID-TICKS-ATTEMPT
+    const std::string host_part = "." + this_host();
+    if (!name.substr(0, last_dot).ends_with(host_part)) return 0;
+    long pid = 0;
+    std::size_t i = 0;
+    for (; i < numbers.size() && numbers[i] >= '0' && numbers[i] <= '9'; ++i) pid = pid * 10 + (numbers[i] - '0');
+    if (i == 0 || i == numbers.size() || numbers[i] != '-') return 0;
+    return pid;
+}
+
+}  // namespace
+
+int remove_leftovers(const std::string& folder) {
+    int removed = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), done; !ec && it != done; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.empty() || name[0] != '.') continue;
+        const std::string path = it->path().string();
+        if (const long pid = maker_of_temporary(name); pid > 0 && pid != ::getpid() && !process_alive(pid)) {
+            if (::unlink(path.c_str()) == 0) ++removed;
+        } else if (name.ends_with(".lock") && break_stale_lock(path)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 int AtomicFile::begin(const std::string& folder, std::string_view name) {
@@ -57,6 +112,13 @@ int AtomicFile::write(std::string_view bytes) {
 }
 
 int AtomicFile::commit(Existing existing) {
+    if (!is_open()) return 0;
+    if (const int error = flush()) return error;
+    if (const int error = place(existing)) return failed(error);
+    return 0;
+}
+
+int AtomicFile::flush() {
     if (fd_ < 0) return 0;
     // On the disk before the name points at it: otherwise a power cut just
     // after the rename could leave an empty file where a good one stood.
@@ -65,39 +127,58 @@ int AtomicFile::commit(Existing existing) {
     fd_ = -1;
     // close() reports delayed write errors (NFS, quota): they are failures too.
     if (calls_.close(fd) != 0 && errno != EINTR) return failed(errno);
+    return 0;
+}
+
+int AtomicFile::place(Existing existing, bool locked) {
+    if (temporary_path_.empty()) return 0;
     if (existing == Existing::replace) {
         if (calls_.rename(temporary_path_.c_str(), final_path_.c_str()) != 0) return failed(errno);
-    } else {
-        if (const int error = take_free_name()) return failed(error);
+    } else if (const int error = take_free_name(locked)) {
+        if (error == EEXIST) return error;  // still ready for another try
+        return failed(error);
     }
     temporary_path_.clear();
-    // The new name itself reaches the disk with the folder; a folder that
-    // cannot be flushed has the file all the same.
+    flush_folder();
+    return 0;
+}
+
+// The new name itself reaches the disk with the folder; a folder that
+// cannot be flushed has the file all the same.
+void AtomicFile::flush_folder() {
     const int folder = calls_.open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (folder >= 0) {
         calls_.fsync(folder);
         calls_.close(folder);
     }
-    return 0;
 }
 
-// A second name for the file only where none stands yet.  A file system
-// without hard links (FAT, the browser's) gets the name taken by an empty
-// file made exclusively, which the whole one then replaces.
-int AtomicFile::take_free_name() {
-    if (::link(temporary_path_.c_str(), final_path_.c_str()) == 0) {
+// The name only where none stands yet, so that of two programs that want
+// it at the same moment exactly one gets it: renameat2 with
+// RENAME_NOREPLACE where the file system has it (local disks), else a hard
+// link (network folders through sshfs refuse the flag), else, where there
+// are no hard links (FAT and exFAT USB sticks), a rename while holding the
+// name's lock, which every program that takes the name this way holds.
+int AtomicFile::take_free_name(bool locked) {
+    if (!calls_.rename_noreplace || !calls_.link) {
+        return calls_.rename(temporary_path_.c_str(), final_path_.c_str()) == 0 ? 0 : errno;
+    }
+    if (calls_.rename_noreplace(temporary_path_.c_str(), final_path_.c_str()) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return errno;
+    if (calls_.link(temporary_path_.c_str(), final_path_.c_str()) == 0) {
         calls_.unlink(temporary_path_.c_str());
         return 0;
     }
     if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
-    const int taken = calls_.open(final_path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (taken < 0) return errno;
-    calls_.close(taken);
-    if (calls_.rename(temporary_path_.c_str(), final_path_.c_str()) != 0) {
-        const int failure = errno;
-        calls_.unlink(final_path_.c_str());
-        return failure;
+    std::optional<NameLock> lock;
+    if (!locked) {
+        lock.emplace(folder_, std::filesystem::path(final_path_).filename().string());
+        if (!lock->held()) return EEXIST;  // busy for longer than any save: as good as taken
     }
+    struct stat standing {};
+    if (::lstat(final_path_.c_str(), &standing) == 0) return EEXIST;
+    if (errno != ENOENT) return errno;
+    if (calls_.rename(temporary_path_.c_str(), final_path_.c_str()) != 0) return errno;
     return 0;
 }
 

@@ -21,6 +21,10 @@ struct FileCalls {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
     ssize_t (*read)(int fd, void* data, size_t size);
+    // Taking a name only where none stands (renameat2 RENAME_NOREPLACE, and
+    // link).  Left out (null) by a test's disk: there a plain rename takes it.
+    int (*rename_noreplace)(const char* from, const char* to) = nullptr;
+    int (*link)(const char* from, const char* to) = nullptr;
 };
 
 const FileCalls& system_file_calls();
@@ -32,8 +36,16 @@ enum class Existing {
 };
 
 // Hidden, and not ending in the score files' extension, so that nobody who
-// gathers score files takes one that is being written.
+// gathers score files takes one that is being written; it holds this
+// machine's name and the process, so that what a killed program left can be
+// told from what a live one, or another machine, is writing:
+// ".NAME.HOST.PID-TICKS-ATTEMPT.tmp".
 std::string temporary_name(std::string_view name, unsigned attempt);
+
+// Removes from the folder the temporary files and locks that programs of
+// this machine left when they were killed (their process is gone); never a
+// live program's, never another machine's.  Returns how many it removed.
+int remove_leftovers(const std::string& folder);
 
 // One file from begin to commit.  Each step returns 0, or the errno of its
 // failure, after which nothing of the new file is left.
@@ -51,12 +63,19 @@ public:
     int write(std::string_view bytes);
     // Flushed, then put in place, then the folder flushed.
     int commit(Existing existing);
+    // The same in two steps: flush, then place.  A place that keeps an
+    // existing file fails with EEXIST and leaves the flushed file ready for
+    // another place (after the caller has looked again) or abandon.
+    // `locked`: the caller holds the name's lock (NameLock) already.
+    int flush();
+    int place(Existing existing, bool locked = false);
     void abandon() noexcept;
     bool is_open() const { return fd_ >= 0; }
 
 private:
-    int take_free_name();
+    int take_free_name(bool locked);
     int failed(int error) noexcept;
+    void flush_folder();
 
     FileCalls calls_;
     int fd_ = -1;

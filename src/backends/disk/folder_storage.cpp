@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
+#include "backends/disk/name_lock.h"
 #include "console/error_numbers.h"
 
 namespace korvela {
@@ -23,8 +25,49 @@ void throw_if_failed(int error) {
 
 }  // namespace
 
+// A save needs the name for a moment only; a name that stays contested this
+// many times running is given up for the next one.
+constexpr int most_tries_for_a_name = 20;
+
+// A score file is about 1.5 KB; this is far more than any can be.
+constexpr std::size_t largest_kept_file = 1 << 20;
+
+// The whole file, when it can be read: no link followed, nothing waited for.
+std::optional<std::string> read_whole(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[8192];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (got == 0 || bytes.size() > largest_kept_file) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+}
+
+// The n-th name (from 2) to try when `name` is taken in earlier/.
+std::string numbered(const std::string& name, int n) {
+    const std::size_t dot = name.rfind('.');
+    const std::size_t cut = dot == std::string::npos ? name.size() : dot;
+    return name.substr(0, cut) + "-" + std::to_string(n) + name.substr(cut);
+}
+
 FolderStorage::FolderStorage(std::string directory, const FileCalls& calls)
-    : directory_(std::move(directory)), calls_(calls), file_(calls) {}
+    : directory_(std::move(directory)), calls_(calls), file_(calls) {
+    remove_leftovers(directory_);
+}
+
+void FolderStorage::fail(int error) {
+    file_.abandon();
+    throw ScoreFileError{error_number_for_errno(error)};
+}
 
 std::string FolderStorage::path_of(std::string_view name) const { return directory_ + "/" + std::string(name); }
 
@@ -39,12 +82,78 @@ std::string FolderStorage::location(std::string_view name) const {
 
 void FolderStorage::begin(std::string_view name) {
     if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
+    name_ = std::string(name);
     throw_if_failed(file_.begin(directory_, name));
 }
 
 void FolderStorage::write(std::string_view bytes) { throw_if_failed(file_.write(bytes)); }
 
-void FolderStorage::commit() { throw_if_failed(file_.commit(Existing::replace)); }
+void FolderStorage::commit() {
+    if (!file_.is_open()) return;
+    if (!judge_) {
+        throw_if_failed(file_.commit(Existing::replace));
+        return;
+    }
+    throw_if_failed(file_.flush());
+    commit_as_judged();
+}
+
+// The file is flushed; what stands under the name decides what happens.
+// Another program may change it at any moment until the name is ours, so a
+// look that a change has overtaken is made again.
+void FolderStorage::commit_as_judged() {
+    for (int attempt = 0; attempt < most_tries_for_a_name; ++attempt) {
+        Standing standing = judge_(first_line(name_));
+        if (standing.kind == Standing::Kind::someone_elses) break;
+        if (standing.kind == Standing::Kind::free) {
+            const int error = file_.place(Existing::keep);
+            if (error == 0) return;
+            if (error != EEXIST) fail(error);
+            continue;  // taken a moment ago: by whom?
+        }
+        // The student's own file: replaced only under the name's lock, which
+        // every program that replaces or (on a disk without hard links)
+        // takes this name holds, and only as it stands under the lock.
+        const NameLock lock(directory_, name_);
+        if (!lock.held()) break;
+        standing = judge_(first_line(name_));
+        if (standing.kind == Standing::Kind::someone_elses) break;
+        if (standing.kind == Standing::Kind::free) {
+            const int error = file_.place(Existing::keep, true);
+            if (error == 0) return;
+            if (error != EEXIST) fail(error);
+            continue;
+        }
+        if (standing.kind == Standing::Kind::earlier_run) keep_earlier(standing.earlier_name);
+        if (const int error = file_.place(Existing::replace)) fail(error);
+        return;
+    }
+    file_.abandon();
+    throw ScoreFileNameTaken{};
+}
+
+// A copy of the file under the name, byte for byte, in earlier/ under
+// `earlier_name` (or a numbered name beside it), before the name is given
+// to the new file: a hard link where the disk has them, else a copy.  The
+// name itself stays taken all the while.
+void FolderStorage::keep_earlier(const std::string& earlier_name) {
+    const std::string folder = path_of(earlier_folder);
+    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) fail(errno);
+    const std::string from = path_of(name_);
+    std::optional<std::string> bytes;
+    for (int n = 1; n <= 999; ++n) {
+        const std::string kept = folder + "/" + (n == 1 ? earlier_name : numbered(earlier_name, n));
+        if (::link(from.c_str(), kept.c_str()) == 0) return;
+        if (errno == EEXIST) continue;
+        if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) fail(errno);
+        if (!bytes) bytes = read_whole(from);
+        if (!bytes) fail(errno ? errno : EIO);
+        const int error = write_file_atomically(kept, *bytes, Existing::keep);
+        if (error == 0) return;
+        if (error != EEXIST) fail(error);
+    }
+    fail(EEXIST);
+}
 
 void FolderStorage::abandon() noexcept { file_.abandon(); }
 

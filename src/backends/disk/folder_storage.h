@@ -7,13 +7,20 @@
 #include "console/score_storage.h"
 
 // Score files in a folder on disk, each written as an AtomicFile: a reader
-// (or a crash) sees the old file or the new, never half of one.
+// (or a crash) sees the old file or the new, never half of one.  Many
+// programs, on many machines, may save into one folder at the same moment:
+// a free name is taken so that only one of them gets it (see AtomicFile's
+// Existing::keep), a student's own file is replaced only under the name's
+// lock and only while it is still hers, and an earlier run's file is first
+// kept in the folder earlier/ beside it.
 
 namespace korvela {
 
 class FolderStorage : public ScoreStorage {
 public:
     // Files go in `directory` (the current directory by default).
+    // What programs of this machine killed while saving left there is
+    // removed first.
     explicit FolderStorage(std::string directory = ".", const FileCalls& calls = system_file_calls());
     FolderStorage(const FolderStorage&) = delete;
     FolderStorage& operator=(const FolderStorage&) = delete;
@@ -22,17 +29,26 @@ public:
     void write(std::string_view bytes) override;
     void commit() override;
     void abandon() noexcept override;
+    void judge_names_by(NameJudge judge) override { judge_ = std::move(judge); }
     bool is_open() const override { return file_.is_open(); }
     std::optional<std::string> first_line(std::string_view name) override;
     std::string location(std::string_view name) const override;
 
 private:
     std::string path_of(std::string_view name) const;
+    void commit_as_judged();
+    void keep_earlier(const std::string& earlier_name);
+    [[noreturn]] void fail(int error);
 
     std::string directory_;
     FileCalls calls_;  // for the first lines
     AtomicFile file_;
+    NameJudge judge_;
+    std::string name_;  // of the file being written
 };
+
+// The folder, beside the score files, that keeps earlier runs' files.
+inline constexpr const char* earlier_folder = "earlier";
 
 // Whether score files can be made in the folder: nothing when they can,
 // otherwise the reason (the system's words).  It makes and removes one
