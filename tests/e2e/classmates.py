@@ -12,7 +12,10 @@ usage: classmates.py KORVELA [--fs local|fat|sshfs] [--rounds N] [--programs N]
                              [--stop f10|hangup|both] [--who classmates|one|both]
 
 The default is the quick run the test suite makes: one round of each kind.
-The full run (bench/classmates.sh) makes 50.  Exits 77 (skipped) when the
+The full run (bench/classmates.sh) makes 50.  On a FAT stick (--fs fat) it
+runs one program at a time instead (fusefat garbles its own directories when
+several programs write at once): a login FAT refuses, and an earlier run's
+file kept in earlier/.  Exits 77 (skipped) when the
 file system cannot be had here (no /dev/fuse, no fusefat or sshfs).
 """
 
@@ -91,7 +94,9 @@ class FatImage:
         os.mkdir(self.root)
         mkfs = shutil.which("mkfs.vfat") or "/usr/sbin/mkfs.vfat"
         subprocess.run([mkfs, "-C", image, "32768"], check=True, capture_output=True)
-        subprocess.run(["fusefat", "-o", "rw+", image, self.root], check=True, capture_output=True, timeout=20)
+        # Single-threaded: fusefat's own threads corrupt the image when many
+        # programs write at once (seen as garbled files and stray entries).
+        subprocess.run(["fusefat", "-s", "-o", "rw+", image, self.root], check=True, capture_output=True, timeout=20)
         _wait_mounted(self.root)
 
     def close(self):
@@ -217,7 +222,7 @@ def one_round(korvela, folder, who, stop, programs):
         path = os.path.join(folder, name)
         if name.startswith("."):
             problems.append("left behind: %s" % name)
-        elif os.path.isfile(path):
+        elif os.path.isfile(path) and name.startswith("!"):
             on_disk[name] = whose(path)
     kept = os.path.join(folder, "earlier")
     earlier = sorted(os.listdir(kept)) if os.path.isdir(kept) else []
@@ -255,6 +260,59 @@ def one_round(korvela, folder, who, stop, programs):
     return lost, problems, spread
 
 
+def lesson_alone(korvela, folder, login):
+    """One program signs in, stops with F10 and leaves; the exit status."""
+    lessons = Lessons([Lesson(korvela, folder, ["--scores-dir", folder])])
+    try:
+        pty_lessons.sign_in(lessons, [login], SECTION)
+        lessons.send_all(F10)
+        lessons.wait_row(5, "TEACHER'S MENU")
+        lessons.send_all(b"1\r")
+        return lessons.wait_ended()[0]
+    finally:
+        lessons.close()
+
+
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def stick_round(korvela, folder):
+    """On a USB stick: a login with characters FAT refuses is saved under a
+    name it takes, and the same student's next run keeps the first file in
+    earlier/ (copied: FAT has no hard links).  One program at a time: fusefat
+    garbles its own directories when several write at once."""
+    problems = []
+    login = 'AN:NA?"'
+    if lesson_alone(korvela, folder, login) != 0:
+        problems.append("the first lesson did not end with status 0")
+    saved = os.path.join(folder, "!BAN_NA.QX1")
+    if not os.path.exists(saved):
+        return ["no !BAN_NA.QX1 on the stick: %s" % sorted(os.listdir(folder))]
+    first = read_bytes(saved)
+    if not first.startswith(b"!BAN:NA.QX1   ") or (login + SECTION).encode() + b"\r\n" not in first:
+        problems.append("the file's first line: %r" % first.split(b"\r\n")[0])
+    # The next run of the same student, at another second.
+    second_then = int(time.time())
+    while int(time.time()) == second_then:
+        time.sleep(0.02)
+    if lesson_alone(korvela, folder, login) != 0:
+        problems.append("the second lesson did not end with status 0")
+    kept = os.path.join(folder, "earlier")
+    earlier = sorted(os.listdir(kept)) if os.path.isdir(kept) else []
+    if len(earlier) != 1 or read_bytes(os.path.join(kept, earlier[0])) != first:
+        problems.append("earlier/ holds %s, not the first file byte for byte" % earlier)
+    elif not (earlier[0].startswith("!BAN_NA.") and earlier[0].endswith(".QX1")):
+        problems.append("the earlier file is named %s" % earlier[0])
+    if read_bytes(saved) == first or len(read_bytes(saved).split(b"\r\n")) != 23:
+        problems.append("the second run's file is not in the first one's place")
+    left = [name for name in os.listdir(folder) if name.startswith(".")]
+    if left:
+        problems.append("left behind: %s" % left)
+    return problems
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("korvela")
@@ -276,6 +334,13 @@ def main():
         except Skip as skip:
             print("SKIP %s: %s" % (options.fs, skip), flush=True)
             return SKIPPED
+        if options.fs == "fat":
+            folder = os.path.join(file_system.root, "stick")
+            os.mkdir(folder)
+            problems = stick_round(korvela, folder)
+            print("%s a login FAT refuses, and an earlier run kept, on a FAT stick%s"
+                  % ("FAIL" if problems else "PASS", "".join("\n  " + p for p in problems)), flush=True)
+            return 1 if problems else 0
         kinds = [(who, stop) for who in ("classmates", "one") if options.who in (who, "both")
                  for stop in ("f10", "hangup") if options.stop in (stop, "both")]
         for who, stop in kinds:

@@ -114,6 +114,38 @@ TEST(FileName, CharactersThatDisksRefuseBecomeUnderscoresOnDiskOnly) {
     }
 }
 
+// The same student in a new run (the teacher's "3"): her earlier run's file
+// is kept in earlier/, byte for byte, under its date and time, before the
+// new one takes the name; "4" of one run simply replaces, and a classmate's
+// file is never touched.
+TEST(EarlierWork, AnEarlierRunsFileIsKeptInEarlierAndTheSameRunsSavesReplace) {
+    Harness h;
+    std::string first_run;
+    lesson_of(h, "ANNA", "OPB", 3);
+    h.when_row(5, "TEACHER'S MENU").line("4");  // the same run again: replaces
+    h.when_row(22, "SAVING SCORES").when_row(5, "TEACHER'S MENU").line("3");
+    h.when_row(18, "PRESS S TO START").then([&](Harness& s) {
+        first_run = s.score_file("!BANNA.QX1");
+        EXPECT_FALSE(fs::exists(s.directory() / "earlier"));
+        LocalTime later = s.backend().local_time();
+        later.minute += 1;
+        s.backend().set_local_time(later);
+    });
+    lesson_of(h, "ANNA", "OPB", 0);  // the next run, a minute later, nothing done
+    h.when_row(5, "TEACHER'S MENU").line("4").when_row(5, "TEACHER'S MENU").line("1");
+    EXPECT_EQ(h.run(), 0);
+
+    ASSERT_NE(first_run.find("LESSON THREE -  3."), std::string::npos);
+    const std::string kept_name = "earlier/!BANNA.1997-03-21.10-15-00.QX1";
+    ASSERT_EQ(first_run.substr(14, 22), "03-21-1997    10:15:00");
+    EXPECT_EQ(h.score_file(kept_name), first_run);
+    EXPECT_EQ(std::distance(fs::directory_iterator(h.directory() / "earlier"), fs::directory_iterator{}), 1);
+    const std::string now = h.score_file("!BANNA.QX1");
+    EXPECT_EQ(now.substr(14, 22), "03-21-1997    10:16:00");
+    EXPECT_NE(now.find("OVERALL SCORES FOR ANNA:  0\r\n"), std::string::npos);
+    EXPECT_EQ(files_in(h.directory()), 2u);  // her file and earlier/
+}
+
 // ---- a disk that fails once, in the middle of a save ------------------------
 
 struct FlakyDisk {
