@@ -379,6 +379,22 @@ def test_ctrl_c_stops_the_lesson_and_a_second_one_ends_it(display):
         lesson.close()
 
 
+def test_sigterm_saves_the_scores_and_ends_the_window_within_moments(display):
+    lesson = Lesson(display)
+    try:
+        lesson.wait_for("the title screen", title_is_up)
+        lesson.process.send_signal(signal.SIGTERM)
+        try:
+            status = lesson.process.wait(timeout=2)  # the lesson's pauses would take 2.7 s
+        except subprocess.TimeoutExpired:
+            status = None
+        expect(status == 0, f"after SIGTERM korvela ended with status {status} (None: still running after 2 s)")
+        saved = os.path.join(lesson.directory.name, "!.QX1")
+        expect(os.path.exists(saved), "no score file !.QX1 after SIGTERM")
+    finally:
+        lesson.close()
+
+
 def main():
     if KORVELA is None or not KORVELA.is_file():
         print(__doc__)
