@@ -145,12 +145,7 @@ def test_a_terminal_too_small_still_takes_ctrl_c_and_f10_as_its_notice_says(fold
         lessons.close()
 
 
-def main():
-    if KORVELA is None or not os.access(KORVELA, os.X_OK):
-        print("usage: test_shutdown.py path/to/korvela")
-        return 2
-    return run_tests(globals())
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    if KORVELA is None or not os.access(KORVELA, os.X_OK):
+        sys.exit("usage: test_shutdown.py path/to/korvela")
+    sys.exit(run_tests(globals()))
