@@ -70,7 +70,7 @@ TEST_F(TextsFile, WhatCannotBeReadIsLine0) {
 TEST_F(TextsFile, WhatIsNotARegularFileIsRefusedWithoutWaiting) {
     const std::string fifo = (directory_ / "texts.fifo").string();
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    const std::string refusal = ":0: not a regular file (a pipe, a device or a socket): not a texts file";
+    const std::string refusal = ": not a regular file (a pipe, a device or a socket): not a texts file";
     for (const std::string& path : {fifo, std::string("/dev/zero")}) {
         SCOPED_TRACE(path);
         // In a child, so that a read that waits for ever fails the test
