@@ -345,20 +345,24 @@ def main():
                  for stop in ("f10", "hangup") if options.stop in (stop, "both")]
         for who, stop in kinds:
             lost_total = 0
-            widest = 0.0
+            spreads = []
             for round_number in range(options.rounds):
                 folder = os.path.join(file_system.root, "%s-%s-%d" % (who, stop, round_number))
                 os.mkdir(folder)
                 lost, problems, spread = one_round(korvela, folder, who, stop, options.programs)
                 lost_total += lost
-                widest = max(widest, spread)
+                spreads.append(spread)
                 if lost or problems:
                     print("  round %d: %d lost; %s" % (round_number + 1, lost, "; ".join(problems)), flush=True)
                     failed = failed or not options.count_only
                 shutil.rmtree(folder, ignore_errors=True)
-            print("%s %s, %s on %s: %d of %d files lost in %d rounds (each stop spread over %.2f ms at most)"
+            spreads.sort()
+            print("%s %s, %s on %s: %d of %d files lost in %d rounds (the stop reached all %d programs within "
+                  "1 ms in %d rounds; %.2f ms at the median, %.2f ms at most)"
                   % ("FAIL" if lost_total and not options.count_only else "PASS", who, stop, options.fs,
-                     lost_total, options.programs * options.rounds, options.rounds, widest * 1000), flush=True)
+                     lost_total, options.programs * options.rounds, options.rounds, options.programs,
+                     sum(1 for s in spreads if s <= 0.001), spreads[len(spreads) // 2] * 1000, spreads[-1] * 1000),
+                  flush=True)
     except Failure as failure:
         print("FAIL %s" % failure, flush=True)
         failed = True
