@@ -137,22 +137,36 @@ void FolderStorage::commit_as_judged() {
 // to the new file: a hard link where the disk has them, else a copy.  The
 // name itself stays taken all the while.
 void FolderStorage::keep_earlier(const std::string& earlier_name) {
+    // earlier/ gets the rights of the folder it stands in (a class folder
+    // that every student writes to but nobody lists), whatever the umask of
+    // the student who happens to make it.
     const std::string folder = path_of(earlier_folder);
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) fail(errno);
+    if (::mkdir(folder.c_str(), 0700) == 0) {
+        struct stat parent {};
+        if (::stat(directory_.c_str(), &parent) == 0) ::chmod(folder.c_str(), parent.st_mode & 07777);
+    }
+    // Where earlier/ cannot take it (made by someone whose rights shut the
+    // others out), the file is kept beside the score files instead, under
+    // the same name: nothing is lost either way.
+    if (const int error = keep_copy(folder, earlier_name); error != 0) {
+        if (const int beside = keep_copy(directory_, earlier_name); beside != 0) fail(error);
+    }
+}
+
+int FolderStorage::keep_copy(const std::string& folder, const std::string& earlier_name) {
     const std::string from = path_of(name_);
     std::optional<std::string> bytes;
     for (int n = 1; n <= 999; ++n) {
         const std::string kept = folder + "/" + (n == 1 ? earlier_name : numbered(earlier_name, n));
-        if (::link(from.c_str(), kept.c_str()) == 0) return;
+        if (::link(from.c_str(), kept.c_str()) == 0) return 0;
         if (errno == EEXIST) continue;
-        if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) fail(errno);
+        if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
         if (!bytes) bytes = read_whole(from);
-        if (!bytes) fail(errno ? errno : EIO);
+        if (!bytes) return errno ? errno : EIO;
         const int error = write_file_atomically(kept, *bytes, Existing::keep);
-        if (error == 0) return;
-        if (error != EEXIST) fail(error);
+        if (error != EEXIST) return error;
     }
-    fail(EEXIST);
+    return EEXIST;
 }
 
 void FolderStorage::abandon() noexcept { file_.abandon(); }

@@ -38,6 +38,7 @@ private:
     std::string path_of(std::string_view name) const;
     void commit_as_judged();
     void keep_earlier(const std::string& earlier_name);
+    int keep_copy(const std::string& folder, const std::string& earlier_name);
     [[noreturn]] void fail(int error);
 
     std::string directory_;
