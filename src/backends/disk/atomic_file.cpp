@@ -59,7 +59,8 @@ long maker_of_temporary(std::string_view name) {
     if (!name.substr(0, last_dot).ends_with(host_part)) return 0;
     long pid = 0;
     std::size_t i = 0;
-    for (; i < numbers.size() && numbers[i] >= '0' && numbers[i] <= '9'; ++i) pid = pid * 10 + (numbers[i] - '0');
+    for (; i < numbers.size() && numbers[i] >= '0' && numbers[i] <= '9' && pid < 100'000'000; ++i)
+        pid = pid * 10 + (numbers[i] - '0');
     if (i == 0 || i == numbers.size() || numbers[i] != '-') return 0;
     return pid;
 }

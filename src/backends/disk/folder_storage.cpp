@@ -23,8 +23,6 @@ void throw_if_failed(int error) {
     if (error != 0) throw ScoreFileError{error_number_for_errno(error)};
 }
 
-}  // namespace
-
 // A save needs the name for a moment only; a name that stays contested this
 // many times running is given up for the next one.
 constexpr int most_tries_for_a_name = 20;
@@ -58,6 +56,8 @@ std::string numbered(const std::string& name, int n) {
     const std::size_t cut = dot == std::string::npos ? name.size() : dot;
     return name.substr(0, cut) + "-" + std::to_string(n) + name.substr(cut);
 }
+
+}  // namespace
 
 FolderStorage::FolderStorage(std::string directory, const FileCalls& calls)
     : directory_(std::move(directory)), calls_(calls), file_(calls) {
