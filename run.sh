@@ -17,7 +17,7 @@ if [ "${1:-}" = "--web" ]; then
   exec bash "$repo/scripts/web.sh" build "$@"
 fi
 
-bash "$repo/scripts/ensure-packages.sh" build-essential cmake ninja-build pkg-config libsdl2-dev
+bash "$repo/scripts/ensure-packages.sh" build
 bash "$repo/scripts/build.sh" "$repo/build/run" korvela -DCMAKE_BUILD_TYPE=Release -DKORVELA_TESTS=OFF \
   -DKORVELA_BENCH=OFF
 exec "$repo/build/run/korvela" "$@"

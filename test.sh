@@ -11,10 +11,7 @@ cd "$(dirname "$0")"
 started=$SECONDS
 
 # Every package of every stage, so a new machine asks only once.
-bash scripts/ensure-packages.sh build-essential cmake ninja-build pkg-config libsdl2-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev python3 tmux xvfb xdotool imagemagick x11-utils openbox python3-numpy \
-  chromium poppler-utils dialog whiptail desktop-file-utils man-db lintian dpkg-dev file valgrind clang \
-  libclang-rt-14-dev emscripten nodejs libxml2-utils
+bash scripts/ensure-packages.sh all
 
 bash scripts/build.sh build/test all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
 echo "running the tests (ctest in build/test) ..." >&2

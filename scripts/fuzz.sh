@@ -23,7 +23,7 @@ case "${1:-}" in
   *) echo "usage: scripts/fuzz.sh [--long SECONDS]" >&2; exit 2 ;;
 esac
 
-bash scripts/ensure-packages.sh clang libclang-rt-14-dev cmake ninja-build
+bash scripts/ensure-packages.sh build hardening
 
 build="${KORVELA_FUZZ_BUILD:-build/fuzz}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \

@@ -14,8 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh build-essential cmake ninja-build pkg-config libsdl2-dev \
-  libgtest-dev libgmock-dev valgrind clang libclang-rt-14-dev
+bash scripts/ensure-packages.sh build test hardening
 
 root="${KORVELA_HARDENING_BUILD:-build}"
 jobs=$(nproc)

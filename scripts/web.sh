@@ -20,8 +20,7 @@ page="$web/web/korvela.html"
 native="${KORVELA_NATIVE_BUILD:-build/test}"
 
 build_page() {
-  bash scripts/ensure-packages.sh emscripten nodejs cmake ninja-build
-  command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
+  bash scripts/ensure-packages.sh build web
   # The page's own npm packages (the zip writer), pinned in its lock file.
   mkdir -p "$web/page_modules"
   cp src/backends/web/page/package.json src/backends/web/page/package-lock.json "$web/page_modules/"
@@ -36,8 +35,7 @@ build_page() {
 }
 
 browser_tools() {
-  bash scripts/ensure-packages.sh chromium build-essential cmake ninja-build libgtest-dev
-  command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
+  bash scripts/ensure-packages.sh build web-test
   echo "installing the browser tests' npm packages (tests/e2e) ..." >&2
   (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   bash scripts/build.sh "$native" headless_run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
@@ -51,7 +49,6 @@ case "${1:-}" in
     echo "$PWD/$page"
     if [ "${2:-}" = "--serve" ]; then
       port="${3:-8080}"
-      bash scripts/ensure-packages.sh python3
       echo "serving on http://127.0.0.1:$port/korvela.html (Ctrl+C stops)"
       exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web/web"
     fi

@@ -82,10 +82,16 @@ def check_missing_packages_are_asked_for_in_one_command():
     """As a normal user: every missing package in one sudo command, nothing
     installed, and a failure.  (No package manager is asked about these.)"""
     missing = ["korvela-test-missing-one", "korvela-test-missing-two"]
-    command = ["bash", str(REPO / "scripts/ensure-packages.sh"), "bash", *missing]
+    command = ["bash", str(REPO / "scripts/ensure-packages.sh"), "lesson", "extras"]
     if os.geteuid() == 0:
         command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
-    done = subprocess.run(command, env=ENV, capture_output=True, text=True, timeout=60)
+    with tempfile.TemporaryDirectory(prefix="korvela-packages-") as temp:
+        os.chmod(temp, 0o755)
+        package_list = Path(temp) / "packages.txt"
+        package_list.write_text(f"# a list of its own\nlesson bash\nextras {missing[0]}\nlesson {missing[1]}\nother none\n")
+        os.chmod(package_list, 0o644)
+        done = subprocess.run(command, env=dict(ENV, KORVELA_PACKAGE_LIST=str(package_list)), capture_output=True,
+                              text=True, timeout=60)
     expect(done.returncode == 1, f"ended with {done.returncode}: {done.stderr}")
     wanted = f"  sudo apt-get update && sudo apt-get install -y {' '.join(missing)}\n"
     expect(done.stderr.endswith(wanted), f"did not end with the one command:\n{done.stderr}")
