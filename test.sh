@@ -13,9 +13,12 @@ started=$SECONDS
 # Every package of every stage, so a new machine asks only once.
 bash scripts/ensure-packages.sh all
 
-bash scripts/build.sh build/test all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
-echo "running the tests (ctest in build/test) ..." >&2
-ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+# shellcheck source=scripts/steps.sh
+source scripts/steps.sh
+bash scripts/build.sh build/test all "${test_build_options[@]}"
+stage_begin "running the tests (ctest in build/test)"
+counted build/test/ctest.log ctest ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+stage_end
 bash scripts/web.sh test
 bash scripts/hardening.sh
 echo "all tests passed in $((SECONDS - started)) s" >&2

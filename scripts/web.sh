@@ -14,6 +14,8 @@
 # headless program from (default build/test, as test.sh builds it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=steps.sh
+source scripts/steps.sh
 
 web=build/web
 page="$web/web/korvela.html"
@@ -35,11 +37,11 @@ build_page() {
 }
 
 browser_tools() {
-  bash scripts/ensure-packages.sh build web-test
-  echo "installing the browser tests' npm packages (tests/e2e) ..." >&2
-  (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-  bash scripts/build.sh "$native" headless_run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
-  bash scripts/build.sh "$native" korvela -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
+  stage_begin "installing the browser tests' npm packages (tests/e2e)"
+  npm_ci() { (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error); }
+  counted build/npm.log plain npm_ci
+  stage_end
+  bash scripts/build.sh "$native" "headless_run korvela" "${test_build_options[@]}"
   export KORVELA_PAGE="$PWD/$page" KORVELA_HEADLESS_RUN="$(realpath "$native")/tests/headless_run" KORVELA_PROGRAM="$(realpath "$native")/korvela"
 }
 
@@ -54,17 +56,22 @@ case "${1:-}" in
     fi
     ;;
   test)
+    bash scripts/ensure-packages.sh build test web web-test
     build_page all
-    echo "running the core tests compiled to WebAssembly (ctest in $web) ..." >&2
-    ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
+    stage_begin "running the core tests compiled to WebAssembly (ctest in $web)"
+    counted "$web/ctest.log" ctest ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
+    stage_end
     browser_tools
     bash scripts/scorm.sh test
     export KORVELA_SCORM_ZIPS="$PWD/build/scorm"
-    echo "running the web page's tests in headless chromium (tests/e2e) ..." >&2
-    node --test tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/screen_fit.test.js tests/e2e/report.test.js \
-      tests/e2e/own_texts.test.js tests/e2e/scorm.test.js tests/e2e/classroom.test.js
+    stage_begin "running the web page's tests in headless chromium (tests/e2e)"
+    counted "$web/node-tests.log" node node --test --test-reporter=spec tests/e2e/keys.test.js \
+      tests/e2e/browser.test.js tests/e2e/screen_fit.test.js tests/e2e/report.test.js tests/e2e/own_texts.test.js \
+      tests/e2e/scorm.test.js tests/e2e/classroom.test.js
+    stage_end
     ;;
   bench)
+    bash scripts/ensure-packages.sh build test web web-test
     build_page korvela
     browser_tools
     node bench/browser_bench.js
