@@ -16,9 +16,32 @@ bash scripts/ensure-packages.sh all
 # shellcheck source=scripts/steps.sh
 source scripts/steps.sh
 bash scripts/build.sh build/test all "${test_build_options[@]}"
+
+# The web page's build and the hardening build go on in the background, at a
+# lower priority, while the tests run: those wait for the programs they
+# drive more than for the processor.  Each build's own report is shown
+# where its tests begin.
+web_build_options
+mkdir -p build/web build/hardening
+# Each in a process group of its own, which a failed run stops.
+setsid nice -n 10 bash scripts/build.sh build/web all "${web_build_options[@]}" 2>build/web/build.said &
+web_build=$!
+setsid nice -n 15 bash scripts/build.sh build/hardening "$hardening_targets" "${hardening_build_options[@]}" \
+  2>build/hardening/build.said &
+hardening_build=$!
+trap 'kill -- "-$web_build" "-$hardening_build" 2>/dev/null || true' EXIT
+built() {
+  local status=0
+  wait "$1" || status=$?
+  cat "$2" >&2
+  return "$status"
+}
+
 stage_begin "running the tests (ctest in build/test)"
-counted build/test/ctest.log ctest ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+counted build/test/ctest.log ctest ctest --test-dir build/test --output-on-failure -j "$test_jobs"
 stage_end
+built "$web_build" build/web/build.said
 bash scripts/web.sh test
+built "$hardening_build" build/hardening/build.said
 bash scripts/hardening.sh
 echo "all tests passed in $((SECONDS - started)) s" >&2

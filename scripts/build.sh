@@ -36,7 +36,11 @@ configure_and_build() {
   cmake -S "$repo" -B "$build" -G Ninja "$@" && cmake --build "$build" -j "$(nproc)" "${targets[@]}"
 }
 what_failed="the build failed" counted "$build/build.log" build configure_and_build "$@" || exit 1
-stage_end built
+if grep -q '^ninja: no work to do' "$build/build.log"; then
+  echo "  up to date" >&2
+else
+  stage_end built
+fi
 
 # After `sudo ./run.sh` in a clone of one's own, hand the build back, so the
 # next plain ./run.sh can build there again.

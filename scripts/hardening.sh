@@ -30,23 +30,33 @@ started=$SECONDS
 
 # 1. Sanitizers.  No -Werror here: the instrumented code draws warnings the
 # plain build does not.
-targets="korvela_tests korvela_terminal_tests korvela_window_tests"
-for source in fuzz/*_fuzz.cpp; do targets+=" $(basename "$source" .cpp)"; done
-bash scripts/build.sh "$build" "$targets" "${hardening_build_options[@]}"
+bash scripts/build.sh "$build" "$hardening_targets" "${hardening_build_options[@]}"
+
+# 3, started first: fuzzing, in the same build, beside the sanitizer tests,
+# as the longest of either (the soak test, the whole program's fuzzer)
+# keeps only one core busy.
+KORVELA_FUZZ_BUILD="$build" bash scripts/fuzz.sh >"$build/fuzz.said" 2>&1 &
+fuzzing=$!
+
 stage_begin "hardening: the tests under the sanitizers (ctest in $build)"
+status=0
 KORVELA_SOAK_RESTARTS="${KORVELA_SOAK_RESTARTS:-3000}" \
   ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  counted "$build/ctest.log" ctest ctest --test-dir "$build" -LE 'e2e|house' --output-on-failure -j "$(nproc)"
-stage_end
+  counted "$build/ctest.log" ctest ctest --test-dir "$build" -LE 'e2e|house' --output-on-failure -j "$(nproc)" ||
+  status=$?
+[ "$status" -ne 0 ] || stage_end
 
 # 2. Valgrind, on the plain build's lesson program: it needs only the core.
-bash scripts/build.sh "$native" ten_text_lesson "${test_build_options[@]}"
-stage_begin "hardening: a whole lesson under valgrind"
-counted "$build/valgrind.log" plain valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=all \
-  --errors-for-leak-kinds=definite,indirect,possible "$native/tests/ten_text_lesson"
-stage_end
+if [ "$status" -eq 0 ]; then
+  bash scripts/build.sh "$native" ten_text_lesson "${test_build_options[@]}"
+  stage_begin "hardening: a whole lesson under valgrind"
+  counted "$build/valgrind.log" plain valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=all \
+    --errors-for-leak-kinds=definite,indirect,possible "$native/tests/ten_text_lesson" || status=$?
+  [ "$status" -ne 0 ] || stage_end
+fi
 
-# 3. Fuzzing, in the same build.
-KORVELA_FUZZ_BUILD="$build" bash scripts/fuzz.sh
+wait "$fuzzing" || status=$?
+cat "$build/fuzz.said" >&2
+[ "$status" -eq 0 ] || exit "$status"
 
 echo "hardening: all passed in $((SECONDS - started)) s" >&2

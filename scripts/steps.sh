@@ -89,3 +89,28 @@ test_build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
 hardening_build_options=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" -DKORVELA_SANITIZE=ON -DKORVELA_FUZZ=ON -DKORVELA_BENCH=OFF)
+# What the hardening build builds: the tests that run there and the fuzz targets.
+hardening_targets="korvela_tests korvela_terminal_tests korvela_window_tests"
+for _fuzz_source in "$(dirname "${BASH_SOURCE[0]}")"/../fuzz/*_fuzz.cpp; do
+  hardening_targets+=" $(basename "$_fuzz_source" .cpp)"
+done
+#   the web page's build (scripts/web.sh) with emscripten, smallest code;
+#   its optimiser needs node's modules from Debian's own path, and the page
+#   its own npm packages (the zip writer), pinned in their lock file, which
+#   this installs.
+web_build_options() {
+  export NODE_PATH=/usr/share/nodejs
+  local toolchain modules=build/web/page_modules
+  mkdir -p "$modules"
+  cp src/backends/web/page/package.json src/backends/web/page/package-lock.json "$modules/"
+  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
+  web_build_options=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKORVELA_WERROR=ON
+    -DKORVELA_PAGE_MODULES="$PWD/$modules/node_modules" "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -DNDEBUG"
+    "-DCMAKE_C_FLAGS_RELEASE=-Oz -DNDEBUG")
+}
+
+# ctest's jobs for the test build: twice the cores, as the end-to-end tests
+# mostly wait for the program they drive, but no more than 6, so that a
+# shared machine stays usable.
+test_jobs=$(($(nproc) * 2 < 6 ? $(nproc) * 2 : 6))

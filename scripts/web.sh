@@ -23,17 +23,8 @@ native="${KORVELA_NATIVE_BUILD:-build/test}"
 
 build_page() {
   bash scripts/ensure-packages.sh build web
-  # The page's own npm packages (the zip writer), pinned in its lock file.
-  mkdir -p "$web/page_modules"
-  cp src/backends/web/page/package.json src/backends/web/page/package-lock.json "$web/page_modules/"
-  (cd "$web/page_modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-  # emscripten's optimiser needs node's modules from Debian's own path.
-  export NODE_PATH=/usr/share/nodejs
-  local toolchain
-  toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
-  bash scripts/build.sh "$web" "$1" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DKORVELA_WERROR=ON -DKORVELA_PAGE_MODULES="$PWD/$web/page_modules/node_modules" \
-    -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG"
+  web_build_options
+  bash scripts/build.sh "$web" "$1" "${web_build_options[@]}"
 }
 
 browser_tools() {
@@ -58,17 +49,28 @@ case "${1:-}" in
   test)
     bash scripts/ensure-packages.sh build test web web-test
     build_page all
+    # The core tests run in one node process, on one core, and the page's
+    # tests mostly wait for the lesson's pauses: so they all run at once,
+    # each file of the page's tests in a browser of its own.
     stage_begin "running the core tests compiled to WebAssembly (ctest in $web)"
-    counted "$web/ctest.log" ctest ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
-    stage_end
+    echo "  beside the SCORM packages' and the web page's tests, which follow" >&2
+    core_started=$SECONDS
+    counted "$web/ctest.log" ctest ctest --test-dir "$web" --output-on-failure 2>"$web/ctest.said" &
+    core_tests=$!
+    status=0
     browser_tools
-    bash scripts/scorm.sh test
+    bash scripts/scorm.sh test || status=$?
     export KORVELA_SCORM_ZIPS="$PWD/build/scorm"
     stage_begin "running the web page's tests in headless chromium (tests/e2e)"
-    counted "$web/node-tests.log" node node --test --test-reporter=spec tests/e2e/keys.test.js \
-      tests/e2e/browser.test.js tests/e2e/screen_fit.test.js tests/e2e/report.test.js tests/e2e/own_texts.test.js \
-      tests/e2e/scorm.test.js tests/e2e/classroom.test.js
-    stage_end
+    counted "$web/node-tests.log" node node --test --test-reporter=spec --test-concurrency=4 \
+      tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/screen_fit.test.js tests/e2e/report.test.js \
+      tests/e2e/own_texts.test.js tests/e2e/scorm.test.js tests/e2e/classroom.test.js || status=$?
+    [ "$status" -ne 0 ] || stage_end
+    wait "$core_tests" || status=$?
+    echo "the core tests compiled to WebAssembly (ctest in $web):" >&2
+    cat "$web/ctest.said" >&2
+    [ "$status" -eq 0 ] || exit "$status"
+    echo "  done in $((SECONDS - core_started)) s" >&2
     ;;
   bench)
     bash scripts/ensure-packages.sh build test web web-test

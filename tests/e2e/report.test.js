@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { test, before, after } = require('node:test');
-const { openPage, press, typed, waitFor, headless, program, solution } = require('./browser_page');
+const { openPage, press, typed, waitFor, downloadedFile, headless, program, solution } = require('./browser_page');
 
 const EXAMPLE_TEXTS = path.join(__dirname, '..', '..', 'examples', 'week-texts.txt');
 
@@ -34,6 +34,7 @@ before(async () => {
   dir = classFolder();
   downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-downloads-'));
   session = await openPage({ downloads });
+  await watchReport(session.page);
 });
 
 after(async () => {
@@ -50,8 +51,33 @@ async function drop(page, paths) {
   for (const type of ['dragEnter', 'dragOver', 'drop']) await client.send('Input.dispatchDragEvent', { type, ...at, data });
 }
 
-async function reportCovers(page, files) {
-  await waitFor(page, (n) => document.getElementById('report-status').textContent.startsWith(`The report covers ${n} file`), files);
+// The report's frame loads each new report after the status line has
+// changed; the checks read the frame once the report it was last given has
+// loaded in it.
+async function watchReport(page) {
+  await page.evaluate(() => {
+    const frame = document.getElementById('report-frame');
+    frame.dataset.loads = '0';
+    frame.addEventListener('load', () => {
+      frame.dataset.shown = frame.srcdoc;
+      frame.dataset.loads = String(Number(frame.dataset.loads) + 1);
+    });
+  });
+}
+
+function reportLoads(page) {
+  return page.$eval('#report-frame', (frame) => Number(frame.dataset.loads));
+}
+
+// Waits until the report covers `files` files and is the one in the frame;
+// with `after`, also until the frame has loaded a report since that count.
+async function reportCovers(page, files, after = -1) {
+  await waitFor(page, ([n, loads]) => {
+    const frame = document.getElementById('report-frame');
+    return document.getElementById('report-status').textContent.startsWith(`The report covers ${n} file`) &&
+      frame.dataset.shown === frame.srcdoc && Number(frame.dataset.loads) > loads &&
+      frame.contentDocument !== null && frame.contentDocument.readyState === 'complete';
+  }, [files, after]);
 }
 
 // The students' rows of the report on the page, cell by cell.
@@ -83,8 +109,7 @@ async function downloaded(page, button, name) {
   const file = path.join(downloads, name);
   fs.rmSync(file, { force: true });
   await page.click(button);
-  for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
-  return fs.readFileSync(file);
+  return downloadedFile(file);
 }
 
 test('score files dropped onto the page: the report, the refusal and the CSV are the command\'s', async () => {
@@ -124,6 +149,7 @@ test('score files dropped onto the page: the report, the refusal and the CSV are
 async function freshPage(t) {
   const other = await openPage({ browser: session.browser });
   t.after(() => other.page.close());
+  await watchReport(other.page);
   await waitFor(other.page, () => /^No score files yet/.test(document.getElementById('report-status').textContent));
   return other;
 }
@@ -136,9 +162,9 @@ test('a second drop of the same files counts them once; leaving out the added fi
   const two = ['!ABERT.QX1', '!BANNA.QX1'];
   await drop(page, two.map((name) => path.join(dir, name)));
   await reportCovers(page, 2);
+  const loads = await reportLoads(page);
   await drop(page, [path.join(dir, '!BANNA.QX1')]);
-  await new Promise((r) => setTimeout(r, 500));
-  await reportCovers(page, 2);
+  await reportCovers(page, 2, loads);
   assert.deepEqual(await shownRows(page), printedRows(program(['report', ...two], dir).stdout));
 
 });
