@@ -23,16 +23,26 @@ bash scripts/build.sh build/test all "${test_build_options[@]}"
 # where its tests begin.
 web_build_options
 mkdir -p build/web build/hardening
-# Each in a process group of its own, which a failed run stops.
-setsid nice -n 10 bash scripts/build.sh build/web all "${web_build_options[@]}" 2>build/web/build.said &
+# (In this session: a session of their own would take an equal share of the
+# processor, whatever their priority.)  A failed run stops them.
+nice -n 10 bash scripts/build.sh build/web all "${web_build_options[@]}" 2>build/web/build.said &
 web_build=$!
-setsid nice -n 15 bash scripts/build.sh build/hardening "$hardening_targets" "${hardening_build_options[@]}" \
+nice -n 15 bash scripts/build.sh build/hardening "$hardening_targets" "${hardening_build_options[@]}" \
   2>build/hardening/build.said &
 hardening_build=$!
-trap 'kill -- "-$web_build" "-$hardening_build" 2>/dev/null || true' EXIT
+stop_tree() {
+  local child
+  [ -n "$1" ] || return 0
+  for child in $(pgrep -P "$1"); do stop_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+trap 'stop_tree "$web_build"; stop_tree "$hardening_build"' EXIT
+# built VARIABLE SAID: waits for the build whose id VARIABLE holds, shows
+# what it said, and forgets the id.
 built() {
   local status=0
-  wait "$1" || status=$?
+  wait "${!1}" || status=$?
+  printf -v "$1" ''
   cat "$2" >&2
   return "$status"
 }
@@ -40,8 +50,8 @@ built() {
 stage_begin "running the tests (ctest in build/test)"
 counted build/test/ctest.log ctest ctest --test-dir build/test --output-on-failure -j "$test_jobs"
 stage_end
-built "$web_build" build/web/build.said
+built web_build build/web/build.said
 bash scripts/web.sh test
-built "$hardening_build" build/hardening/build.said
+built hardening_build build/hardening/build.said
 bash scripts/hardening.sh
 echo "all tests passed in $((SECONDS - started)) s" >&2
