@@ -201,22 +201,19 @@ for (const allowed of [true, false]) {
     const other = await openPage({ browser: session.browser, beforeLoad: recordTones, beforeLoadArg: allowed });
     try {
       const { page } = other;
-      // An empty login name rings the bell, and asks again: once the
-      // question has come the second time, the bell has rung.
-      await listen(page);
-      await press(page, ['S']);
-      const asked = await waitForSpoken(page, [/LOGIN NAME/]);
-      await press(page, ['Enter']);
-      await waitForSpoken(page, [/LOGIN NAME/], asked + 1);
-      const tones = await page.evaluate(() => window.tones.map((t) => ({ type: t.type, hz: t.frequency.value, length: t.stop - t.start })));
-      assert.deepEqual(tones, allowed ? [{ type: 'square', hz: 800, length: 0.25 }] : []);
-      // A held key repeats, and the lesson goes on either way.
+      // An empty login name rings the bell, and asks again; a held key
+      // repeats, and the lesson goes on either way.  Once the repeated key
+      // is on the screen, the Enter before it has been taken, and the bell
+      // has rung or stayed silent.
+      await press(page, ['S', 'Enter']);
       await page.keyboard.down('A');
       await page.keyboard.down('A');
       await page.keyboard.down('A');
       await page.keyboard.up('A');
       const expected = headless(['S', 'Enter', 'A', 'A', 'A']).screen;
-      assert.equal(await waitForCanvas(page, expected, 10000), 0);
+      assert.equal(await waitForCanvas(page, expected), 0);
+      const tones = await page.evaluate(() => window.tones.map((t) => ({ type: t.type, hz: t.frequency.value, length: t.stop - t.start })));
+      assert.deepEqual(tones, allowed ? [{ type: 'square', hz: 800, length: 0.25 }] : []);
       assert.deepEqual(other.errors, []);
     } finally {
       await other.page.close();

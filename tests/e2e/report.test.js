@@ -43,41 +43,43 @@ after(async () => {
 });
 
 // Dropped as the browser drops files from the desktop, in the middle of
-// the window, whatever part of the page is there.
-async function drop(page, paths) {
-  const at = await page.evaluate(() => ({ x: window.innerWidth / 2, y: window.innerHeight / 2 }));
+// the window, whatever part of the page is there, or on the middle of the
+// element `on` names.
+async function drop(page, paths, on) {
+  const at = await page.evaluate((selector) => {
+    if (!selector) return { x: window.innerWidth / 2, y: window.innerHeight / 2 };
+    const box = document.querySelector(selector).getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  }, on);
   const client = await page.target().createCDPSession();
   const data = { items: [], files: paths, dragOperationsMask: 1 };
   for (const type of ['dragEnter', 'dragOver', 'drop']) await client.send('Input.dispatchDragEvent', { type, ...at, data });
 }
 
-// The report's frame loads each new report after the status line has
-// changed; the checks read the frame once the report it was last given has
-// loaded in it.
+// Each new report loads in the frame after the status line has changed;
+// the checks read the frame once the report it was last given has loaded.
 async function watchReport(page) {
   await page.evaluate(() => {
     const frame = document.getElementById('report-frame');
-    frame.dataset.loads = '0';
-    frame.addEventListener('load', () => {
-      frame.dataset.shown = frame.srcdoc;
-      frame.dataset.loads = String(Number(frame.dataset.loads) + 1);
-    });
+    frame.addEventListener('load', () => { frame.dataset.shown = frame.srcdoc; });
   });
 }
 
-function reportLoads(page) {
-  return page.$eval('#report-frame', (frame) => Number(frame.dataset.loads));
-}
-
-// Waits until the report covers `files` files and is the one in the frame;
-// with `after`, also until the frame has loaded a report since that count.
-async function reportCovers(page, files, after = -1) {
-  await waitFor(page, ([n, loads]) => {
-    const frame = document.getElementById('report-frame');
-    return document.getElementById('report-status').textContent.startsWith(`The report covers ${n} file`) &&
-      frame.dataset.shown === frame.srcdoc && Number(frame.dataset.loads) > loads &&
-      frame.contentDocument !== null && frame.contentDocument.readyState === 'complete';
-  }, [files, after]);
+async function reportCovers(page, files) {
+  try {
+    await waitFor(page, (n) => {
+      const frame = document.getElementById('report-frame');
+      return document.getElementById('report-status').textContent.startsWith(`The report covers ${n} file`) &&
+        frame.dataset.shown === frame.srcdoc && frame.contentDocument !== null &&
+        frame.contentDocument.readyState === 'complete';
+    }, files);
+  } catch (error) {
+    const state = await page.evaluate(() => {
+      const frame = document.getElementById('report-frame');
+      return { status: document.getElementById('report-status').textContent, loaded: frame.dataset.shown === frame.srcdoc };
+    });
+    throw new Error(`the report never covered ${files} files: ${JSON.stringify(state)}`);
+  }
 }
 
 // The students' rows of the report on the page, cell by cell.
@@ -162,10 +164,12 @@ test('a second drop of the same files counts them once; leaving out the added fi
   const two = ['!ABERT.QX1', '!BANNA.QX1'];
   await drop(page, two.map((name) => path.join(dir, name)));
   await reportCovers(page, 2);
-  const loads = await reportLoads(page);
-  await drop(page, [path.join(dir, '!BANNA.QX1')]);
-  await reportCovers(page, 2, loads);
-  assert.deepEqual(await shownRows(page), printedRows(program(['report', ...two], dir).stdout));
+  // Dropped again beside a new one: three files, not four, once the page
+  // has taken the second drop (a drop's files are taken together).  On the
+  // status line: the report's frame now fills the middle of the window.
+  await drop(page, ['!BANNA.QX1', '!CCARL.QX1'].map((name) => path.join(dir, name)), '#report-status');
+  await reportCovers(page, 3);
+  assert.deepEqual(await shownRows(page), printedRows(program(['report', ...two, '!CCARL.QX1'], dir).stdout));
 
 });
 
