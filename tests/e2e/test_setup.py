@@ -9,6 +9,7 @@ usage: test_setup.py path/to/korvela (not used: run.sh builds its own)
 """
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -121,7 +122,10 @@ def check_lesson_writes_scores_in_the_callers_folder(clone, class_folder):
     done = run_sh(clone, "--version")
     expect(done.returncode == 0, f"run.sh did not build:\n{done.stderr}")
     done_file = class_folder / "run.sh ended"
-    terminal = Terminal(80, 25, f"bash '{clone}/run.sh' --terminal; echo $? > '{done_file}'", class_folder)
+    # With the same build options, so that run.sh finds its build done.
+    options = shlex.quote(ENV["KORVELA_RUN_CMAKE_OPTIONS"])
+    terminal = Terminal(80, 25, f"KORVELA_RUN_CMAKE_OPTIONS={options} bash '{clone}/run.sh' --terminal; "
+                        f"echo $? > '{done_file}'", class_folder)
     try:
         status = stop_at_the_title_and_leave(terminal, done_file)
     finally:
