@@ -52,8 +52,18 @@ log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 export DEBIAN_FRONTEND=noninteractive
 wait_for_lock=(-o DPkg::Lock::Timeout=600)
-if ! { apt-get "${wait_for_lock[@]}" update -q &&
-  apt-get "${wait_for_lock[@]}" install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
+# apt-get update does not wait for another one's lock on the package lists:
+# it is tried again until that one is done (for ten minutes at most).
+update() {
+  local give_up=$((SECONDS + 600)) said
+  until said=$(apt-get "${wait_for_lock[@]}" update -q 2>&1); do
+    echo "$said"
+    grep -q 'Could not get lock' <<<"$said" && [ "$SECONDS" -lt "$give_up" ] || return 1
+    sleep 1
+  done
+  echo "$said"
+}
+if ! { update && apt-get "${wait_for_lock[@]}" install -y -q --no-install-recommends "${missing[@]}"; } >"$log" 2>&1; then
   cat "$log" >&2
   echo "korvela: installing ${missing[*]} failed; apt-get's output is above" >&2
   exit 1
