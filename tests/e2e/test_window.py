@@ -158,12 +158,23 @@ class Lesson:
         self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([str(KORVELA), "--window", *args], cwd=self.directory.name, env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors)
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
-                                "--name", "KORVELA"],
-                               env=env, capture_output=True, text=True, timeout=TIMEOUT)
-        ids = found.stdout.split()
-        if not ids:
-            raise AssertionError("no window titled KORVELA appeared")
+        # xdotool's search gives up at once on an X error (BadWindow) when a
+        # window it looks at goes away meanwhile, as a window manager's and
+        # the program's own windows do while it starts: search again.
+        give_up = time.monotonic() + TIMEOUT
+        while True:
+            try:
+                found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                        str(self.process.pid), "--name", "KORVELA"],
+                                       env=env, capture_output=True, text=True, timeout=TIMEOUT)
+                ids, said = found.stdout.split(), found.stderr.strip()
+            except subprocess.TimeoutExpired:
+                ids, said = [], "xdotool search timed out"
+            if ids:
+                break
+            if self.process.poll() is not None or time.monotonic() > give_up:
+                raise AssertionError(f"no window titled KORVELA appeared ({said or 'nothing found'})")
+            time.sleep(0.05)
         self.window = ids[0]
 
     def shot(self):
