@@ -116,8 +116,11 @@ def opens_its_window_as_the_desktop_starts_it(program):
             try:
                 window, deadline = "", time.monotonic() + 60
                 while not window and process.poll() is None and time.monotonic() < deadline:
-                    window = run("xdotool", "search", "--onlyvisible", "--pid", process.pid, "--name", "KORVELA",
-                                 env=env).stdout.strip()
+                    try:  # one look at a time: a look that hangs is given up and made again
+                        window = run("xdotool", "search", "--onlyvisible", "--pid", process.pid, "--name", "KORVELA",
+                                     env=env, timeout=10).stdout.strip()
+                    except subprocess.TimeoutExpired:
+                        pass
                     time.sleep(0.1)
             finally:
                 server_ended = xvfb.poll()
