@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Lesson lesson;
-    lesson.library.own_texts = reading.texts;
+    lesson.kept.own_texts = reading.texts;
     load_catalogue(lesson);
     for (int slot = 14; slot < 14 + static_cast<int>(reading.texts.size()); ++slot) {
         if (lesson.catalogue.title_table[slot] != reading.texts[std::size_t(slot - 14)].title) __builtin_trap();
