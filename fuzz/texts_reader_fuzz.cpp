@@ -28,7 +28,9 @@ bool is_problem(const std::string& message) {
     std::size_t at = name.size();
     const std::size_t digits = at;
     while (at < message.size() && message[at] >= '0' && message[at] <= '9') ++at;
-    return at > digits && message.compare(at, 2, ": ") == 0 && message.size() > at + 2;
+    // FILE:LINE: what, or FILE: what for the file as a whole.
+    if (at == digits) return message.compare(at, 1, " ") == 0 && message.size() > at + 1;
+    return message.compare(at, 2, ": ") == 0 && message.size() > at + 2;
 }
 
 }  // namespace
