@@ -17,7 +17,9 @@ if [ "${1:-}" = "--web" ]; then
   exec bash "$repo/scripts/web.sh" build "$@"
 fi
 
-bash "$repo/scripts/ensure-packages.sh" build-essential cmake ninja-build pkg-config libsdl2-dev
+bash "$repo/scripts/ensure-packages.sh" build
+# KORVELA_RUN_CMAKE_OPTIONS adds CMake options (-DKORVELA_WINDOW=OFF, say).
+# shellcheck disable=SC2086 # options, one word each
 bash "$repo/scripts/build.sh" "$repo/build/run" korvela -DCMAKE_BUILD_TYPE=Release -DKORVELA_TESTS=OFF \
-  -DKORVELA_BENCH=OFF
+  -DKORVELA_BENCH=OFF ${KORVELA_RUN_CMAKE_OPTIONS:-}
 exec "$repo/build/run/korvela" "$@"

@@ -11,14 +11,47 @@ cd "$(dirname "$0")"
 started=$SECONDS
 
 # Every package of every stage, so a new machine asks only once.
-bash scripts/ensure-packages.sh build-essential cmake ninja-build pkg-config libsdl2-dev \
-  libgtest-dev libgmock-dev libbenchmark-dev python3 tmux xvfb xdotool imagemagick x11-utils openbox python3-numpy \
-  chromium poppler-utils dialog whiptail desktop-file-utils man-db lintian dpkg-dev file valgrind clang \
-  libclang-rt-14-dev emscripten nodejs libxml2-utils python3-pyte gdb fusefat dosfstools sshfs openssh-server
+bash scripts/ensure-packages.sh all
 
-bash scripts/build.sh build/test all -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
-echo "running the tests (ctest in build/test) ..." >&2
-ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+# shellcheck source=scripts/steps.sh
+source scripts/steps.sh
+bash scripts/build.sh build/test all "${test_build_options[@]}"
+
+# The web page's build and the hardening build go on in the background, at a
+# lower priority, while the tests run: those wait for the programs they
+# drive more than for the processor.  Each build's own report is shown
+# where its tests begin.
+web_build_options
+mkdir -p build/web build/hardening
+# (In this session: a session of their own would take an equal share of the
+# processor, whatever their priority.)  A failed run stops them.
+nice -n 10 bash scripts/build.sh build/web all "${web_build_options[@]}" 2>build/web/build.said &
+web_build=$!
+nice -n 15 bash scripts/build.sh build/hardening "$hardening_targets" "${hardening_build_options[@]}" \
+  2>build/hardening/build.said &
+hardening_build=$!
+stop_tree() {
+  local child
+  [ -n "$1" ] || return 0
+  for child in $(pgrep -P "$1"); do stop_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
+trap 'stop_tree "$web_build"; stop_tree "$hardening_build"' EXIT
+# built VARIABLE SAID: waits for the build whose id VARIABLE holds, shows
+# what it said, and forgets the id.
+built() {
+  local status=0
+  wait "${!1}" || status=$?
+  printf -v "$1" ''
+  cat "$2" >&2
+  return "$status"
+}
+
+stage_begin "running the tests (ctest in build/test)"
+counted build/test/ctest.log ctest ctest --test-dir build/test --output-on-failure -j "$test_jobs"
+stage_end
+built web_build build/web/build.said
 bash scripts/web.sh test
+built hardening_build build/hardening/build.said
 bash scripts/hardening.sh
 echo "all tests passed in $((SECONDS - started)) s" >&2

@@ -28,7 +28,9 @@ bool is_problem(const std::string& message) {
     std::size_t at = name.size();
     const std::size_t digits = at;
     while (at < message.size() && message[at] >= '0' && message[at] <= '9') ++at;
-    return at > digits && message.compare(at, 2, ": ") == 0 && message.size() > at + 2;
+    // FILE:LINE: what, or FILE: what for the file as a whole.
+    if (at == digits) return message.compare(at, 1, " ") == 0 && message.size() > at + 1;
+    return message.compare(at, 2, ": ") == 0 && message.size() > at + 2;
 }
 
 }  // namespace
@@ -61,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     Lesson lesson;
-    lesson.library.own_texts = reading.texts;
+    lesson.kept.own_texts = reading.texts;
     load_catalogue(lesson);
     for (int slot = 14; slot < 14 + static_cast<int>(reading.texts.size()); ++slot) {
         if (lesson.catalogue.title_table[slot] != reading.texts[std::size_t(slot - 14)].title) __builtin_trap();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds korvela, saying what it does:
 #   scripts/build.sh FOLDER TARGET [CMAKE OPTION]...
-# TARGET is a build target or "all".  The build's own output goes to
+# TARGET is a build target, several in one word ("a b"), or "all".  The build's own output goes to
 # FOLDER/build.log and is shown when the build fails.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,40 +22,24 @@ if [ "$(id -u)" -ne 0 ] && [ -e "$repo/build" ]; then
   fi
 fi
 
+# shellcheck source=steps.sh
+source "$repo/scripts/steps.sh"
 if [ -f "$build/build.ninja" ]; then
-  echo "building korvela in ${build#"$repo"/} ..." >&2
+  stage_begin "building korvela in ${build#"$repo"/}"
 else
-  echo "building korvela in ${build#"$repo"/} (the first build takes a minute or more) ..." >&2
+  stage_begin "building korvela in ${build#"$repo"/} (the first build takes a while)"
 fi
-mkdir -p "$build"
-log="$build/build.log"
 targets=()
-[ "$target" = all ] || targets=(--target "$target")
+# shellcheck disable=SC2206 # several targets are one word split at its blanks
+[ "$target" = all ] || targets=(--target $target)
 configure_and_build() {
   cmake -S "$repo" -B "$build" -G Ninja "$@" && cmake --build "$build" -j "$(nproc)" "${targets[@]}"
 }
-# On a terminal a counter of the build's steps shows that it is moving.
-show_steps() {
-  local line
-  while IFS= read -r line; do
-    [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] && printf '\r  step %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2
-  done
-  printf '\r\033[K' >&2
-}
-status=0
-if [ -t 2 ]; then
-  set +e
-  configure_and_build "$@" 2>&1 | tee "$log" | show_steps
-  status=${PIPESTATUS[0]}
-  set -e
+what_failed="the build failed" counted "$build/build.log" build configure_and_build "$@" || exit 1
+if grep -q '^ninja: no work to do' "$build/build.log"; then
+  echo "  up to date" >&2
 else
-  configure_and_build "$@" >"$log" 2>&1 || status=$?
-fi
-if [ "$status" -ne 0 ]; then
-  # Ninja's progress lines and CMake's status lines say nothing about what went wrong.
-  grep -v -E '^(\[[0-9]+/[0-9]+\] |-- )' "$log" >&2 || true
-  echo "korvela: the build failed; the errors are above (the whole output is in $log)" >&2
-  exit 1
+  stage_end built
 fi
 
 # After `sudo ./run.sh` in a clone of one's own, hand the build back, so the

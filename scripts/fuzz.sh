@@ -3,12 +3,12 @@
 # them, all at once: by default a short fixed number of runs, with
 # `--long SECONDS` each for that many seconds.  The seed corpus in
 # fuzz/corpus/ is only read; what the fuzzers learn goes to the build
-# directory, and an input that breaks a target to $build/finds/.
+# directory, and an input that breaks a target to BUILD/finds/.
 #
 #   scripts/fuzz.sh                  short runs (well under two minutes)
 #   scripts/fuzz.sh --long 300       five minutes for each target
 #
-# KORVELA_FUZZ_BUILD names the build directory (default build/fuzz).
+# KORVELA_FUZZ_BUILD names the build directory (default build/hardening).
 # Exits non-zero when a target found a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,19 +23,26 @@ case "${1:-}" in
   *) echo "usage: scripts/fuzz.sh [--long SECONDS]" >&2; exit 2 ;;
 esac
 
-bash scripts/ensure-packages.sh clang libclang-rt-14-dev cmake ninja-build
+# shellcheck source=steps.sh
+source scripts/steps.sh
+bash scripts/ensure-packages.sh build test hardening
 
-build="${KORVELA_FUZZ_BUILD:-build/fuzz}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKORVELA_FUZZ=ON -DKORVELA_TESTS=OFF -DKORVELA_BENCH=OFF -DKORVELA_WINDOW=OFF >/dev/null
+# The hardening build (scripts/hardening.sh runs the sanitizer tests from
+# the same one); only the fuzz targets are built here.
+build="${KORVELA_FUZZ_BUILD:-build/hardening}"
 targets=()
 for source in fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
-cmake --build "$build" -j "$(nproc)" --target "${targets[@]}"
+bash scripts/build.sh "$build" "${targets[*]}" "${hardening_build_options[@]}"
 
 # Short runs: the whole program takes far longer per input than the pieces.
 declare -A short_runs=([program_fuzz]=1500)
 declare -A max_len=([program_fuzz]=2048)
 
+if [ -n "$seconds" ]; then
+  stage_begin "fuzzing: ${#targets[@]} targets at once, $seconds s each"
+else
+  stage_begin "fuzzing: ${#targets[@]} targets at once, short runs"
+fi
 mkdir -p "$build/finds" "$build/logs"
 declare -A pids
 for target in "${targets[@]}"; do
@@ -60,11 +67,12 @@ for target in "${targets[@]}"; do
   if wait "${pids[$target]}"; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$log")
-    echo "fuzz: $name: ${runs:-?} runs in ${time:-?} s, no fault"
+    echo "  $name: ${runs:-?} runs in ${time:-?} s, no fault" >&2
   else
     failed=1
-    echo "fuzz: $name FOUND A FAULT (log: $log)"
-    grep -E "fault:|ERROR:|SUMMARY:|Test unit written" "$log" | head -5 | sed 's/^/    /'
+    echo "  $name FOUND A FAULT (log: $log)" >&2
+    grep -E "fault:|ERROR:|SUMMARY:|Test unit written" "$log" | head -5 | sed 's/^/    /' >&2
   fi
 done
-exit "$failed"
+[ "$failed" -eq 0 ] || { echo "korvela: fuzzing found a fault; the inputs are in $build/finds/" >&2; exit 1; }
+stage_end

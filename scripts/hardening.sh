@@ -1,53 +1,62 @@
 #!/usr/bin/env bash
 # The checks that the program holds up, beyond the ordinary tests:
 #   1. the unit, program, soak and fault tests built with AddressSanitizer
-#      and UndefinedBehaviorSanitizer (all of ctest but the end-to-end tests);
+#      and UndefinedBehaviorSanitizer (all of ctest but the end-to-end tests
+#      and the house checks);
 #   2. one whole headless lesson of ten texts under valgrind's memcheck:
 #      no error and no leak;
 #   3. the fuzz targets, short runs (scripts/fuzz.sh).
 #
-# KORVELA_HARDENING_BUILD names the directory the three builds go in
-# (default build: build/sanitize, build/valgrind, build/fuzz).  The soak
-# test runs KORVELA_SOAK_RESTARTS restarts here (default 3000: the
-# sanitizers make it about four times slower than the 10000 of the plain
-# build).
+# The sanitizer tests and the fuzz targets come from one build with clang at
+# -O1 (clang builds the sanitized code in a fraction of GCC's time, and the
+# fuzzers need it anyway), in which only the tests that run here and the
+# fuzz targets are built.  The valgrind lesson is the plain test build's
+# own (KORVELA_NATIVE_BUILD, default build/test, as test.sh builds it).
+#
+# KORVELA_HARDENING_BUILD names the build directory (default
+# build/hardening).  The soak test runs KORVELA_SOAK_RESTARTS restarts here
+# (default 3000: the sanitizers make it about four times slower than the
+# 10000 of the plain build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=steps.sh
+source scripts/steps.sh
 
-bash scripts/ensure-packages.sh build-essential cmake ninja-build pkg-config libsdl2-dev \
-  libgtest-dev libgmock-dev valgrind clang libclang-rt-14-dev
+bash scripts/ensure-packages.sh build test hardening
 
-root="${KORVELA_HARDENING_BUILD:-build}"
-jobs=$(nproc)
+build="${KORVELA_HARDENING_BUILD:-build/hardening}"
+native="${KORVELA_NATIVE_BUILD:-build/test}"
 started=$SECONDS
-stage() { echo "hardening: $1 ($((SECONDS - started)) s so far)"; }
 
-# 1. Sanitizers.  No -Werror here: GCC warns wrongly about uninitialised
-# values once the sanitizers instrument the code.
-stage "sanitizer build"
-cmake -S . -B "$root/sanitize" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_SANITIZE=ON \
-  -DKORVELA_BENCH=OFF >/dev/null
-cmake --build "$root/sanitize" -j "$jobs"
-stage "sanitizer tests"
+# 1. Sanitizers.  No -Werror here: the instrumented code draws warnings the
+# plain build does not.
+bash scripts/build.sh "$build" "$hardening_targets" "${hardening_build_options[@]}"
+
+# 3, started first: fuzzing, in the same build, beside the sanitizer tests,
+# as the longest of either (the soak test, the whole program's fuzzer)
+# keeps only one core busy.
+KORVELA_FUZZ_BUILD="$build" bash scripts/fuzz.sh >"$build/fuzz.said" 2>&1 &
+fuzzing=$!
+
+stage_begin "hardening: the tests under the sanitizers (ctest in $build)"
+status=0
 KORVELA_SOAK_RESTARTS="${KORVELA_SOAK_RESTARTS:-3000}" \
   ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$root/sanitize" -LE e2e --output-on-failure -j "$jobs"
+  counted "$build/ctest.log" ctest ctest --test-dir "$build" -LE 'e2e|house' --output-on-failure -j "$(nproc)" ||
+  status=$?
+[ "$status" -ne 0 ] || stage_end
 
-# 2. Valgrind, on a plain build: the lesson program needs only the core.
-stage "valgrind build"
-cmake -S . -B "$root/valgrind" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_TESTS=OFF \
-  -DKORVELA_BENCH=OFF -DKORVELA_WINDOW=OFF >/dev/null
-cmake --build "$root/valgrind" -j "$jobs" --target korvela_core korvela_headless korvela_disk
-cxx=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$root/valgrind/CMakeCache.txt")
-"$cxx" -std=c++20 -O1 -g -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion -Werror -Isrc \
-  tests/soak/ten_text_lesson.cpp "$root/valgrind/src/backends/headless/libkorvela_headless.a" \
-  "$root/valgrind/src/backends/disk/libkorvela_disk.a" "$root/valgrind/libkorvela_core.a" -o "$root/valgrind/ten_text_lesson"
-stage "valgrind run"
-valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=all \
-  --errors-for-leak-kinds=definite,indirect,possible "$root/valgrind/ten_text_lesson"
+# 2. Valgrind, on the plain build's lesson program: it needs only the core.
+if [ "$status" -eq 0 ]; then
+  bash scripts/build.sh "$native" ten_text_lesson "${test_build_options[@]}"
+  stage_begin "hardening: a whole lesson under valgrind"
+  counted "$build/valgrind.log" plain valgrind -q --error-exitcode=1 --leak-check=full --show-leak-kinds=all \
+    --errors-for-leak-kinds=definite,indirect,possible "$native/tests/ten_text_lesson" || status=$?
+  [ "$status" -ne 0 ] || stage_end
+fi
 
-# 3. Fuzzing.
-stage "fuzzing"
-KORVELA_FUZZ_BUILD="$root/fuzz" bash scripts/fuzz.sh
+wait "$fuzzing" || status=$?
+cat "$build/fuzz.said" >&2
+[ "$status" -eq 0 ] || exit "$status"
 
-stage "done, all passed"
+echo "hardening: all passed in $((SECONDS - started)) s" >&2

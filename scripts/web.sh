@@ -14,34 +14,25 @@
 # headless program from (default build/test, as test.sh builds it).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=steps.sh
+source scripts/steps.sh
 
 web=build/web
 page="$web/web/korvela.html"
 native="${KORVELA_NATIVE_BUILD:-build/test}"
 
 build_page() {
-  bash scripts/ensure-packages.sh emscripten nodejs cmake ninja-build
-  command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
-  # The page's own npm packages (the zip writer), pinned in its lock file.
-  mkdir -p "$web/page_modules"
-  cp src/backends/web/page/package.json src/backends/web/page/package-lock.json "$web/page_modules/"
-  (cd "$web/page_modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-  # emscripten's optimiser needs node's modules from Debian's own path.
-  export NODE_PATH=/usr/share/nodejs
-  local toolchain
-  toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
-  bash scripts/build.sh "$web" "$1" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DKORVELA_WERROR=ON -DKORVELA_PAGE_MODULES="$PWD/$web/page_modules/node_modules" \
-    -DCMAKE_CXX_FLAGS_RELEASE="-Oz -DNDEBUG" -DCMAKE_C_FLAGS_RELEASE="-Oz -DNDEBUG"
+  bash scripts/ensure-packages.sh build web
+  web_build_options
+  bash scripts/build.sh "$web" "$1" "${web_build_options[@]}"
 }
 
 browser_tools() {
-  bash scripts/ensure-packages.sh chromium build-essential cmake ninja-build libgtest-dev
-  command -v npm >/dev/null || bash scripts/ensure-packages.sh npm
-  echo "installing the browser tests' npm packages (tests/e2e) ..." >&2
-  (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
-  bash scripts/build.sh "$native" headless_run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
-  bash scripts/build.sh "$native" korvela -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
+  stage_begin "installing the browser tests' npm packages (tests/e2e)"
+  npm_ci() { (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error); }
+  counted build/npm.log plain npm_ci
+  stage_end
+  bash scripts/build.sh "$native" "headless_run korvela" "${test_build_options[@]}"
   export KORVELA_PAGE="$PWD/$page" KORVELA_HEADLESS_RUN="$(realpath "$native")/tests/headless_run" KORVELA_PROGRAM="$(realpath "$native")/korvela"
 }
 
@@ -51,23 +42,38 @@ case "${1:-}" in
     echo "$PWD/$page"
     if [ "${2:-}" = "--serve" ]; then
       port="${3:-8080}"
-      bash scripts/ensure-packages.sh python3
       echo "serving on http://127.0.0.1:$port/korvela.html (Ctrl+C stops)"
       exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$web/web"
     fi
     ;;
   test)
+    bash scripts/ensure-packages.sh build test web web-test
     build_page all
-    echo "running the core tests compiled to WebAssembly (ctest in $web) ..." >&2
-    ctest --test-dir "$web" --output-on-failure -j "$(nproc)"
+    # The core tests run in one node process, on one core, and the page's
+    # tests mostly wait for the lesson's pauses: so they all run at once,
+    # each file of the page's tests in a browser of its own.
+    stage_begin "running the core tests compiled to WebAssembly (ctest in $web)"
+    echo "  beside the SCORM packages' and the web page's tests, which follow" >&2
+    core_started=$SECONDS
+    counted "$web/ctest.log" ctest ctest --test-dir "$web" --output-on-failure 2>"$web/ctest.said" &
+    core_tests=$!
+    status=0
     browser_tools
-    bash scripts/scorm.sh test
+    bash scripts/scorm.sh test || status=$?
     export KORVELA_SCORM_ZIPS="$PWD/build/scorm"
-    echo "running the web page's tests in headless chromium (tests/e2e) ..." >&2
-    node --test tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/screen_fit.test.js tests/e2e/report.test.js \
-      tests/e2e/own_texts.test.js tests/e2e/scorm.test.js tests/e2e/classroom.test.js
+    stage_begin "running the web page's tests in headless chromium (tests/e2e)"
+    counted "$web/node-tests.log" node node --test --test-reporter=spec --test-concurrency=4 \
+      tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/screen_fit.test.js tests/e2e/report.test.js \
+      tests/e2e/own_texts.test.js tests/e2e/scorm.test.js tests/e2e/classroom.test.js || status=$?
+    [ "$status" -ne 0 ] || stage_end
+    wait "$core_tests" || status=$?
+    echo "the core tests compiled to WebAssembly (ctest in $web):" >&2
+    cat "$web/ctest.said" >&2
+    [ "$status" -eq 0 ] || exit "$status"
+    echo "  done in $((SECONDS - core_started)) s" >&2
     ;;
   bench)
+    bash scripts/ensure-packages.sh build test web web-test
     build_page korvela
     browser_tools
     node bench/browser_bench.js

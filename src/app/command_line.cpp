@@ -21,7 +21,8 @@ constexpr std::array options{
            [](CommandLine& line, std::string_view) { line.display = CommandLine::Display::terminal; }},
     Option{"fullscreen", 0, "", "start the window in full screen",
            [](CommandLine& line, std::string_view) { line.fullscreen = true; }},
-    Option{"whole-scale", 0, "", "scale the window's screen by whole numbers only\n(sharpest, but it may not fill the window)",
+    Option{"whole-scale", 0, "",
+           "scale the window's screen by whole numbers only\n(sharpest, but it may not fill the window)",
            [](CommandLine& line, std::string_view) { line.whole_scale = true; }},
     Option{"scores-dir", 0, "DIR",
            "keep score files in DIR (by default the folder in\nKORVELA_SCORES_DIR, else in the settings files,\n"

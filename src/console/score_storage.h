@@ -39,10 +39,10 @@ struct ScoreFileNameTaken {};
 // judged from its first line (nothing: the name is free).
 struct Standing {
     enum class Kind {
-        free,            // nothing there
-        same_run,        // this student's, from this run: replaced
-        earlier_run,     // this student's, from an earlier run: kept, then replaced
-        someone_elses,   // another student's, or no score file: never replaced
+        free,           // nothing there
+        same_run,       // this student's, from this run: replaced
+        earlier_run,    // this student's, from an earlier run: kept, then replaced
+        someone_elses,  // another student's, or no score file: never replaced
     };
     Kind kind;
     std::string earlier_name;  // earlier_run: the name it is kept under in earlier/

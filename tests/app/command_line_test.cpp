@@ -85,9 +85,9 @@ TEST(CommandLine, RefusalsNameTheArgument) {
 TEST(CommandLine, HelpListsEveryOptionInColumnsWithinEightyCharacters) {
     const std::string help = help_text();
     EXPECT_TRUE(help.starts_with("Usage: korvela [OPTION]...\n"));
-    for (const char* row :
-         {"      --window  ", "      --terminal  ", "      --fullscreen  ", "      --whole-scale  ", "      --scores-in-documents  ",
-          "      --scores-dir=DIR  ", "      --texts=FILE  ", "  -h, --help  ", "  -V, --version  "})
+    for (const char* row : {"      --window  ", "      --terminal  ", "      --fullscreen  ", "      --whole-scale  ",
+                            "      --scores-in-documents  ", "      --scores-dir=DIR  ", "      --texts=FILE  ",
+                            "  -h, --help  ", "  -V, --version  "})
         EXPECT_NE(help.find(row), std::string::npos) << row;
     std::size_t start = 0;
     for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)

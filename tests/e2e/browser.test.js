@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { test, before, after } = require('node:test');
-const { openPage, press, typed, waitForCanvas, waitFor, listen, waitForSpoken, headless, solution } = require('./browser_page');
+const { openPage, press, typed, waitForCanvas, waitFor, downloadedFile, listen, waitForSpoken, headless, solution } = require('./browser_page');
 
 const signIn = ['S', ...typed('ANNA'), 'Enter', ...typed('OPB'), 'Enter', 'Z'];
 const board = [...signIn, '1', 'Enter'];
@@ -90,8 +90,7 @@ test('the saved score file equals the headless one, is downloaded and kept', asy
   assert.deepEqual(names, ['!BANNA.QX1']);
   const file = path.join(downloads, names[0]);
   heard = await waitForSpoken(page, [/4\. SAVE SCORES/], heard + 1);
-  for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
-  const downloaded = fs.readFileSync(file);
+  const downloaded = await downloadedFile(file);
   assert.equal(masked(downloaded).toString('latin1'), masked(expected[names[0]]).toString('latin1'));
   assert.match(downloaded.toString('latin1', 0, 42), /^!BANNA.QX1    \d\d-\d\d-\d{4}    \d\d:\d\d:\d\d      $/);
 });
@@ -202,19 +201,19 @@ for (const allowed of [true, false]) {
     const other = await openPage({ browser: session.browser, beforeLoad: recordTones, beforeLoadArg: allowed });
     try {
       const { page } = other;
-      // An empty login name rings the bell, and asks again.
+      // An empty login name rings the bell, and asks again; a held key
+      // repeats, and the lesson goes on either way.  Once the repeated key
+      // is on the screen, the Enter before it has been taken, and the bell
+      // has rung or stayed silent.
       await press(page, ['S', 'Enter']);
-      await waitFor(page, () => /LOGIN NAME/.test(document.getElementById('speech').textContent));
-      await new Promise((r) => setTimeout(r, 300));
-      const tones = await page.evaluate(() => window.tones.map((t) => ({ type: t.type, hz: t.frequency.value, length: t.stop - t.start })));
-      assert.deepEqual(tones, allowed ? [{ type: 'square', hz: 800, length: 0.25 }] : []);
-      // A held key repeats, and the lesson goes on either way.
       await page.keyboard.down('A');
       await page.keyboard.down('A');
       await page.keyboard.down('A');
       await page.keyboard.up('A');
       const expected = headless(['S', 'Enter', 'A', 'A', 'A']).screen;
-      assert.equal(await waitForCanvas(page, expected, 10000), 0);
+      assert.equal(await waitForCanvas(page, expected), 0);
+      const tones = await page.evaluate(() => window.tones.map((t) => ({ type: t.type, hz: t.frequency.value, length: t.stop - t.start })));
+      assert.deepEqual(tones, allowed ? [{ type: 'square', hz: 800, length: 0.25 }] : []);
       assert.deepEqual(other.errors, []);
     } finally {
       await other.page.close();

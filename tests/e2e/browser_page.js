@@ -70,6 +70,17 @@ async function waitFor(page, predicate, arg, timeoutMs = 60000) {
   await page.waitForFunction(predicate, { timeout: timeoutMs, polling: 50 }, arg);
 }
 
+// A download, once the browser has written all of it (it renames the
+// finished file into place).
+async function downloadedFile(file, timeoutMs = 60000) {
+  const until = Date.now() + timeoutMs;
+  while (!fs.existsSync(file)) {
+    if (Date.now() > until) throw new Error(`${file} was never downloaded`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  return fs.readFileSync(file);
+}
+
 // Keeps every text the live region is given, in order: several can come
 // between two polls.
 async function listen(page) {
@@ -126,5 +137,5 @@ function program(args, cwd) {
 }
 
 module.exports = {
-  PAGE, program, WIDTH, HEIGHT, openPage, press, typed, canvasColours, waitForCanvas, waitFor, listen, waitForSpoken, headless, solution,
+  PAGE, program, WIDTH, HEIGHT, openPage, press, typed, canvasColours, waitForCanvas, waitFor, downloadedFile, listen, waitForSpoken, headless, solution,
 };

@@ -1,8 +1,18 @@
-"""What the end-to-end scripts share: a failed check, running every check
-of a script (one failure does not hide the others), and the quickest whole
-run of the lesson."""
+"""What the end-to-end scripts share: a failed check, a check that cannot
+run here, running every check of a script (one failure does not hide the
+others), and the quickest whole run of the lesson."""
 
 import os
+import sys
+
+# The exit status ctest counts as skipped (SKIP_RETURN_CODE): a script none
+# of whose checks could run here.
+SKIPPED = 77
+
+
+class Skip(Exception):
+    """Raised by a check that needs what this machine cannot give (root, a
+    library, a kernel feature); the message says what."""
 
 
 def expect(condition, message):
@@ -11,18 +21,24 @@ def expect(condition, message):
 
 
 def run_checks(checks):
-    """`checks`: (name, callable) pairs, run in order.  Returns the exit status."""
-    failed = 0
+    """`checks`: (name, callable) pairs, run in order.  Returns the exit
+    status: 1 when a check failed, SKIPPED when every check was skipped."""
+    failed = skipped = 0
     for name, check in checks:
         try:
             check()
             print("PASS", name, flush=True)
+        except Skip as why:
+            skipped += 1
+            print(f"SKIP {name}: {why}", flush=True)
         except Exception as error:  # a failed check or a crash: both fail the test
             failed += 1
             print("FAIL", name, flush=True)
             print("  ", str(error).replace("\n", "\n   "), flush=True)
-    print(f"{len(checks) - failed} passed, {failed} failed")
-    return 1 if failed else 0
+    print(f"{len(checks) - failed - skipped} passed, {skipped} skipped, {failed} failed")
+    if failed:
+        return 1
+    return SKIPPED if checks and skipped == len(checks) else 0
 
 
 def named_tests(namespace):
@@ -30,9 +46,24 @@ def named_tests(namespace):
     return [(name, value) for name, value in sorted(namespace.items()) if name.startswith("test_")]
 
 
+def chosen(tests):
+    """The (name, test) pairs the command line asks for: `--only=NAME` or
+    `--except=NAME` (after the script's own arguments) keeps only that test
+    or all but it, so that a test that may be skipped can be a ctest test
+    of its own."""
+    for argument in sys.argv[1:]:
+        if argument.startswith("--only="):
+            tests = [(n, t) for n, t in tests if n == argument[len("--only="):]]
+        elif argument.startswith("--except="):
+            tests = [(n, t) for n, t in tests if n != argument[len("--except="):]]
+    if not tests:
+        sys.exit("no such test: " + " ".join(sys.argv[1:]))
+    return tests
+
+
 def run_tests(namespace):
-    """Runs the test_ functions in `namespace` by name; the exit status."""
-    return run_checks(named_tests(namespace))
+    """Runs the chosen test_ functions in `namespace` by name; the exit status."""
+    return run_checks(chosen(named_tests(namespace)))
 
 
 def stop_at_the_title_and_leave(terminal, ended):

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { test, before, after } = require('node:test');
-const { openPage, press, typed, waitFor, headless, program, solution } = require('./browser_page');
+const { openPage, press, typed, waitFor, downloadedFile, headless, program, solution } = require('./browser_page');
 
 const EXAMPLE_TEXTS = path.join(__dirname, '..', '..', 'examples', 'week-texts.txt');
 
@@ -34,6 +34,7 @@ before(async () => {
   dir = classFolder();
   downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-downloads-'));
   session = await openPage({ downloads });
+  await watchReport(session.page);
 });
 
 after(async () => {
@@ -42,16 +43,43 @@ after(async () => {
 });
 
 // Dropped as the browser drops files from the desktop, in the middle of
-// the window, whatever part of the page is there.
-async function drop(page, paths) {
-  const at = await page.evaluate(() => ({ x: window.innerWidth / 2, y: window.innerHeight / 2 }));
+// the window, whatever part of the page is there, or on the middle of the
+// element `on` names.
+async function drop(page, paths, on) {
+  const at = await page.evaluate((selector) => {
+    if (!selector) return { x: window.innerWidth / 2, y: window.innerHeight / 2 };
+    const box = document.querySelector(selector).getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  }, on);
   const client = await page.target().createCDPSession();
   const data = { items: [], files: paths, dragOperationsMask: 1 };
   for (const type of ['dragEnter', 'dragOver', 'drop']) await client.send('Input.dispatchDragEvent', { type, ...at, data });
 }
 
+// Each new report loads in the frame after the status line has changed;
+// the checks read the frame once the report it was last given has loaded.
+async function watchReport(page) {
+  await page.evaluate(() => {
+    const frame = document.getElementById('report-frame');
+    frame.addEventListener('load', () => { frame.dataset.shown = frame.srcdoc; });
+  });
+}
+
 async function reportCovers(page, files) {
-  await waitFor(page, (n) => document.getElementById('report-status').textContent.startsWith(`The report covers ${n} file`), files);
+  try {
+    await waitFor(page, (n) => {
+      const frame = document.getElementById('report-frame');
+      return document.getElementById('report-status').textContent.startsWith(`The report covers ${n} file`) &&
+        frame.dataset.shown === frame.srcdoc && frame.contentDocument !== null &&
+        frame.contentDocument.readyState === 'complete';
+    }, files);
+  } catch (error) {
+    const state = await page.evaluate(() => {
+      const frame = document.getElementById('report-frame');
+      return { status: document.getElementById('report-status').textContent, loaded: frame.dataset.shown === frame.srcdoc };
+    });
+    throw new Error(`the report never covered ${files} files: ${JSON.stringify(state)}`);
+  }
 }
 
 // The students' rows of the report on the page, cell by cell.
@@ -83,8 +111,7 @@ async function downloaded(page, button, name) {
   const file = path.join(downloads, name);
   fs.rmSync(file, { force: true });
   await page.click(button);
-  for (let i = 0; i < 100 && !fs.existsSync(file); ++i) await new Promise((r) => setTimeout(r, 100));
-  return fs.readFileSync(file);
+  return downloadedFile(file);
 }
 
 test('score files dropped onto the page: the report, the refusal and the CSV are the command\'s', async () => {
@@ -124,6 +151,7 @@ test('score files dropped onto the page: the report, the refusal and the CSV are
 async function freshPage(t) {
   const other = await openPage({ browser: session.browser });
   t.after(() => other.page.close());
+  await watchReport(other.page);
   await waitFor(other.page, () => /^No score files yet/.test(document.getElementById('report-status').textContent));
   return other;
 }
@@ -136,10 +164,12 @@ test('a second drop of the same files counts them once; leaving out the added fi
   const two = ['!ABERT.QX1', '!BANNA.QX1'];
   await drop(page, two.map((name) => path.join(dir, name)));
   await reportCovers(page, 2);
-  await drop(page, [path.join(dir, '!BANNA.QX1')]);
-  await new Promise((r) => setTimeout(r, 500));
-  await reportCovers(page, 2);
-  assert.deepEqual(await shownRows(page), printedRows(program(['report', ...two], dir).stdout));
+  // Dropped again beside a new one: three files, not four, once the page
+  // has taken the second drop (a drop's files are taken together).  On the
+  // status line: the report's frame now fills the middle of the window.
+  await drop(page, ['!BANNA.QX1', '!CCARL.QX1'].map((name) => path.join(dir, name)), '#report-status');
+  await reportCovers(page, 3);
+  assert.deepEqual(await shownRows(page), printedRows(program(['report', ...two, '!CCARL.QX1'], dir).stdout));
 
 });
 

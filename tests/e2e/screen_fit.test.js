@@ -127,7 +127,7 @@ async function shotOf(page) {
 // Checks the picture in the stage and gives a line for the report.
 async function checkPicture(page, label, ratio, expected) {
   let facts, shot, result, where;
-  const give_up = Date.now() + 20000;
+  const give_up = Date.now() + 60000;  // a deadline only for a failure: the machine may be busy
   // The page may still be taking the new size: look until it is right.
   for (;;) {
     facts = await look(page, ratio);

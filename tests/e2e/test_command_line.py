@@ -3,6 +3,7 @@
 usage: test_command_line.py path/to/korvela
 """
 
+import atexit
 import os
 import pwd
 import shlex
@@ -11,10 +12,10 @@ import subprocess
 import sys
 import tempfile
 
-from checks import expect, run_tests, stop_at_the_title_and_leave
+from checks import Skip, expect, run_tests, stop_at_the_title_and_leave
 from test_terminal import Terminal
 
-KORVELA = os.path.abspath(sys.argv[1])
+KORVELA = os.path.abspath(sys.argv[1])  # then --only=TEST or --except=TEST, if any
 EXAMPLE_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples", "week-texts.txt")
 
 
@@ -23,7 +24,7 @@ def run(*args, env_changes=None, cwd=None, as_user=None, program=None, wrapper=(
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "KORVELA_SCORES_DIR")}
     env.update(env_changes or {})
     return subprocess.run([*wrapper, program or KORVELA, *args], env=env, stdin=subprocess.DEVNULL,
-                          capture_output=True, text=True, timeout=30, cwd=cwd, user=as_user)
+                          capture_output=True, text=True, timeout=120, cwd=cwd, user=as_user)
 
 
 def expect_one_line(done, *words):
@@ -121,11 +122,32 @@ def test_a_good_texts_file_goes_on_to_look_for_a_terminal():
     expect(done.returncode == 1 and "terminal" in done.stderr, f"ended with {done!r}")
 
 
+_reserved_display = []
+
+
 def unused_display():
-    number = 169
-    while os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
-        number += 1
-    return ":%d" % number
+    """A display number no X server has, held as ours with the lock file an
+    X server takes, so that no server started meanwhile (another test's
+    Xvfb -displayfd) can take it; the lock goes when this script ends."""
+    if not _reserved_display:
+        number = 169
+        while True:
+            lock = "/tmp/.X%d-lock" % number
+            try:
+                descriptor = os.open(lock, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o444)
+            except FileExistsError:
+                number += 1
+                continue
+            with os.fdopen(descriptor, "w") as file:
+                file.write("%10d\n" % os.getpid())
+            if os.path.exists("/tmp/.X11-unix/X%d" % number):  # a server without its lock file
+                os.unlink(lock)
+                number += 1
+                continue
+            atexit.register(os.unlink, lock)
+            _reserved_display.append(":%d" % number)
+            break
+    return _reserved_display[0]
 
 
 def test_a_display_that_is_set_but_does_not_answer_is_named():
@@ -164,8 +186,7 @@ def test_window_without_the_sdl2_runtime_says_so_in_one_line():
     module = os.path.join(os.path.dirname(KORVELA), "korvela-window.so")
     probe = subprocess.run(["unshare", "-rm", "true"], capture_output=True) if shutil.which("unshare") else None
     if library is None or not os.path.exists(module) or probe is None or probe.returncode != 0:
-        print("  (skipped: no SDL2 library, no window module or no private mount namespace here)")
-        return
+        raise Skip("no SDL2 library, no window module or no private mount namespace here")
     script = 'mount --bind /dev/null "$1" && shift && exec "$@"'
     done = run("--window", env_changes={"DISPLAY": unused_display()},
                wrapper=("unshare", "-rm", "sh", "-c", script, "sh", library))

@@ -163,8 +163,9 @@ def test_the_page_opens_and_prints_on_a4():
         for path in (shot, pdf):
             if os.path.exists(path):
                 os.remove(path)
-        base = [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
-                f"--user-data-dir={folder}/profile"]
+        base = [CHROMIUM, "--headless", "--disable-gpu", "--no-first-run", f"--user-data-dir={folder}/profile"]
+        if os.geteuid() == 0:
+            base.append("--no-sandbox")  # chromium refuses root without it
         subprocess.run(base + ["--window-size=1000,1800", f"--screenshot={shot}", "file://" + page],
                        capture_output=True, timeout=120)
         expect(os.path.getsize(shot) > 20000, "no screenshot")

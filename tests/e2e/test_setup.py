@@ -9,6 +9,7 @@ usage: test_setup.py path/to/korvela (not used: run.sh builds its own)
 """
 
 import os
+import shlex
 import shutil
 import subprocess
 import sys
@@ -20,7 +21,10 @@ from test_terminal import Terminal
 
 REPO = Path(__file__).resolve().parents[2]
 TIMEOUT = 600  # a first build on a slow, busy machine
-ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
+# Unoptimised: the checks are about run.sh's ways, not the program's speed,
+# and the build is most of this test's time.
+ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color",
+           KORVELA_RUN_CMAKE_OPTIONS="-DCMAKE_BUILD_TYPE=None")
 for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY", "SUDO_UID", "SUDO_GID", "KORVELA_SCORES_DIR"):
     ENV.pop(name, None)
 NOBODY = 65534
@@ -82,10 +86,16 @@ def check_missing_packages_are_asked_for_in_one_command():
     """As a normal user: every missing package in one sudo command, nothing
     installed, and a failure.  (No package manager is asked about these.)"""
     missing = ["korvela-test-missing-one", "korvela-test-missing-two"]
-    command = ["bash", str(REPO / "scripts/ensure-packages.sh"), "bash", *missing]
+    command = ["bash", str(REPO / "scripts/ensure-packages.sh"), "lesson", "extras"]
     if os.geteuid() == 0:
         command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
-    done = subprocess.run(command, env=ENV, capture_output=True, text=True, timeout=60)
+    with tempfile.TemporaryDirectory(prefix="korvela-packages-") as temp:
+        os.chmod(temp, 0o755)
+        package_list = Path(temp) / "packages.txt"
+        package_list.write_text(f"# a list of its own\nlesson bash\nextras {missing[0]}\nlesson {missing[1]}\nother none\n")
+        os.chmod(package_list, 0o644)
+        done = subprocess.run(command, env=dict(ENV, KORVELA_PACKAGE_LIST=str(package_list)), capture_output=True,
+                              text=True, timeout=60)
     expect(done.returncode == 1, f"ended with {done.returncode}: {done.stderr}")
     wanted = f"  sudo apt-get update && sudo apt-get install -y {' '.join(missing)}\n"
     expect(done.stderr.endswith(wanted), f"did not end with the one command:\n{done.stderr}")
@@ -112,7 +122,10 @@ def check_lesson_writes_scores_in_the_callers_folder(clone, class_folder):
     done = run_sh(clone, "--version")
     expect(done.returncode == 0, f"run.sh did not build:\n{done.stderr}")
     done_file = class_folder / "run.sh ended"
-    terminal = Terminal(80, 25, f"bash '{clone}/run.sh' --terminal; echo $? > '{done_file}'", class_folder)
+    # With the same build options, so that run.sh finds its build done.
+    options = shlex.quote(ENV["KORVELA_RUN_CMAKE_OPTIONS"])
+    terminal = Terminal(80, 25, f"KORVELA_RUN_CMAKE_OPTIONS={options} bash '{clone}/run.sh' --terminal; "
+                        f"echo $? > '{done_file}'", class_folder)
     try:
         status = stop_at_the_title_and_leave(terminal, done_file)
     finally:

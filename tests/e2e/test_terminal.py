@@ -20,7 +20,7 @@ KORVELA = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else None
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color")
 for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY"):
     ENV.pop(name, None)
-TIMEOUT = 20.0  # generous: CI may have two cores busy with other tests
+TIMEOUT = 60.0  # a deadline only for a failure: CI may have two cores busy with other work
 
 BOX_SIDE = "\u258f"  # columns 26 and 51 of rows 4..8; the top and bottom edges underline rows 3 and 8
 
@@ -532,11 +532,14 @@ def test_many_steps_show_the_same_screen_however_short_the_bytes(directory):
             first = terminals[0]
             first.wait("both screens alike after key %d" % (number + 1),
                        lambda: shown_cells(first) == shown_cells(terminals[1]))
-        before = shown_cells(terminals[0])
-        terminals[0].keys("C-l")
-        time.sleep(0.5)  # the repaint, and anything it sent late
-        if shown_cells(terminals[0]) != before:
-            raise Failure("Ctrl+L changed the screen:\n%s" % "\n".join(terminals[0].lines()))
+        # Something else writes over the screen; Ctrl+L paints it back.
+        first = terminals[0]
+        before = shown_cells(first)
+        with open(first.value("#{pane_tty}"), "w") as tty:
+            tty.write("\033[0m\033[2J\033[5;5Hsomething else wrote here")
+        first.wait("the other output on the screen", lambda: shown_cells(first) != before)
+        first.keys("C-l")
+        first.wait("Ctrl+L to paint the screen as it was", lambda: shown_cells(first) == before)
     finally:
         for terminal in terminals:
             terminal.close()

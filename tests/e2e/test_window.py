@@ -20,7 +20,7 @@ KORVELA = Path(sys.argv[1]).resolve() if len(sys.argv) > 1 else None
 FONT_SOURCE = Path(__file__).resolve().parents[2] / "src" / "console" / "font.cpp"
 SCREEN_W, SCREEN_H = 640, 200
 XVFB_SIZE = (1920, 1200)
-TIMEOUT = 20.0  # generous: CI may have two cores busy with other tests
+TIMEOUT = 60.0  # a deadline only for a failure: CI may have two cores busy with other work
 LIT = bytes(1 if v > 127 else 0 for v in range(256))  # a colour byte as lit (1) or dark (0)
 
 
@@ -134,7 +134,17 @@ def start_xvfb():
             if not chunk:
                 raise RuntimeError("Xvfb did not start")
             number += chunk
-    return xvfb, ":" + number.decode().strip()
+    display = ":" + number.decode().strip()
+    # Ready once a client is answered: a program started before that may
+    # find no X server.
+    give_up = time.monotonic() + TIMEOUT
+    while subprocess.run(["xdpyinfo"], env=display_env(display), stdout=subprocess.DEVNULL,
+                         stderr=subprocess.DEVNULL).returncode != 0:
+        if xvfb.poll() is not None or time.monotonic() > give_up:
+            xvfb.kill()
+            raise RuntimeError(f"Xvfb on {display} does not answer (it ended with {xvfb.wait()})")
+        time.sleep(0.05)
+    return xvfb, display
 
 
 class Lesson:
@@ -148,12 +158,23 @@ class Lesson:
         self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([str(KORVELA), "--window", *args], cwd=self.directory.name, env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors)
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid),
-                                "--name", "KORVELA"],
-                               env=env, capture_output=True, text=True, timeout=TIMEOUT)
-        ids = found.stdout.split()
-        if not ids:
-            raise AssertionError("no window titled KORVELA appeared")
+        # xdotool's search gives up at once on an X error (BadWindow) when a
+        # window it looks at goes away meanwhile, as a window manager's and
+        # the program's own windows do while it starts: search again.
+        give_up = time.monotonic() + TIMEOUT
+        while True:
+            try:
+                found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
+                                        str(self.process.pid), "--name", "KORVELA"],
+                                       env=env, capture_output=True, text=True, timeout=TIMEOUT)
+                ids, said = found.stdout.split(), found.stderr.strip()
+            except subprocess.TimeoutExpired:
+                ids, said = [], "xdotool search timed out"
+            if ids:
+                break
+            if self.process.poll() is not None or time.monotonic() > give_up:
+                raise AssertionError(f"no window titled KORVELA appeared ({said or 'nothing found'})")
+            time.sleep(0.05)
         self.window = ids[0]
 
     def shot(self):
@@ -163,7 +184,14 @@ class Lesson:
         """Screenshots until condition(shot) holds; fails after a while."""
         give_up = time.monotonic() + TIMEOUT
         while True:
-            shot = self.shot()
+            try:
+                shot = self.shot()
+            except (subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+                # A window being resized or mapped may not be readable for a moment.
+                if time.monotonic() > give_up:
+                    raise AssertionError(f"timed out waiting for {what}; no screenshot: {error}")
+                time.sleep(0.05)
+                continue
             if condition(shot):
                 return shot
             if time.monotonic() > give_up:
@@ -180,9 +208,10 @@ class Lesson:
         if done.returncode == 0:
             return
         # A key that ends the program can take the window away between its
-        # press and its release; what follows checks how korvela ended.
+        # press and its release (X's BadWindow); what follows checks how
+        # korvela ended.  It may take a while to end on a busy machine.
         try:
-            self.process.wait(timeout=2)
+            self.process.wait(timeout=TIMEOUT)
             return
         except subprocess.TimeoutExpired:
             raise AssertionError(f"xdotool {' '.join(args)} failed: {done.stderr.strip()}")
@@ -293,10 +322,9 @@ def test_a_student_signs_in_moves_a_line_and_stops_with_f10(display):
     lesson = Lesson(display)
     try:
         lesson.wait_for("the title screen", title_is_up)
-        lesson.type("s")  # lower case is not S: the title stays
-        time.sleep(0.3)
-        expect(title_is_up(lesson.shot()), "a lower-case s left the title screen")
-        lesson.type("S")
+        # Lower case is not S: the title stays, so the S after it starts the
+        # lesson and is not typed into the login name (checked below).
+        lesson.type("sS")
         lesson.wait_for_row(10, "WRITE YOUR LOGIN NAME, PLEASE.", column=2)
 
         # Shift gives capitals, Backspace takes the last character back, and

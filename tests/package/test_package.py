@@ -4,7 +4,7 @@ it: the exact list of files, the desktop entry, the manual page, the icon,
 the package's fields and lintian's verdict; as root also installing the
 package with apt-get, running it from PATH and removing it again.
 
-usage: test_package.py BUILD_DIR
+usage: test_package.py BUILD_DIR [--only=TEST | --except=TEST]
 """
 
 import fcntl
@@ -19,7 +19,7 @@ import zlib
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-from checks import named_tests, run_checks  # noqa: E402
+from checks import Skip, chosen, named_tests, run_checks  # noqa: E402
 from test_window import start_xvfb  # noqa: E402
 
 BUILD = Path(sys.argv[1]).resolve()
@@ -116,17 +116,22 @@ def opens_its_window_as_the_desktop_starts_it(program):
             try:
                 window, deadline = "", time.monotonic() + 60
                 while not window and process.poll() is None and time.monotonic() < deadline:
-                    window = run("xdotool", "search", "--onlyvisible", "--pid", process.pid, "--name", "KORVELA",
-                                 env=env).stdout.strip()
+                    try:  # one look at a time: a look that hangs is given up and made again
+                        window = run("xdotool", "search", "--onlyvisible", "--pid", process.pid, "--name", "KORVELA",
+                                     env=env, timeout=10).stdout.strip()
+                    except subprocess.TimeoutExpired:
+                        pass
                     time.sleep(0.1)
             finally:
+                server_ended = xvfb.poll()
                 process.terminate()
                 process.wait(timeout=30)
                 xvfb.terminate()
                 xvfb.wait(timeout=30)
             errors.seek(0)
             said = errors.read().decode(errors="replace")
-        expect(window, f"{program} opened no window; it said: {said!r}")
+        expect(window, f"{program} opened no window; it said: {said!r} (the X server on {display} "
+               f"{'was running' if server_ended is None else f'had ended with {server_ended}'})")
         expect(os.path.isdir(os.path.join(home, "Documents", "korvela scores")), "no score folder in ~/Documents")
 
 
@@ -237,18 +242,17 @@ def test_lintian_finds_no_errors(package):
     expect(not errors and done.returncode in (0, 2), f"lintian ({done.returncode}): {errors} {done.stderr}")
 
 
-def test_as_root_the_package_installs_runs_from_path_and_is_removed(package):
+def test_as_root_the_package_installs_runs_from_path_and_is_removed(make_package):
     if os.geteuid() != 0:
-        print("  (skipped: installing a package needs root)")
-        return
+        raise Skip("installing a package needs root")
+    package = make_package()
     # One package test at a time on this machine; never touch a korvela the
     # machine's owner installed.
     with open("/tmp/korvela-package-test.lock", "w") as lock:
         fcntl.flock(lock, fcntl.LOCK_EX)
         status = run("dpkg-query", "-W", "-f=${Status}", "korvela").stdout
         if "installed" in status.split() or os.path.exists("/usr/bin/korvela"):
-            print("  (skipped: korvela is installed on this machine already; it is left alone)")
-            return
+            raise Skip("korvela is installed on this machine already; it is left alone")
         apt = ["apt-get", "-o", "DPkg::Lock::Timeout=600", "-y", "-q"]
         env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
         try:
@@ -264,20 +268,22 @@ def test_as_root_the_package_installs_runs_from_path_and_is_removed(package):
 
 
 def main():
-    installed, made = Installed(), []
+    made = {}
 
     def with_fixture(test):
-        """A check takes the install, or the package (made once, when first asked for)."""
+        """A check takes the install or the package, each made once, when first
+        asked for, or the way to make the package once it knows it can run."""
+        def get(fixture):
+            if fixture not in made:
+                made[fixture] = Package() if fixture == "package" else Installed()
+            return made[fixture]
+
         def call():
-            if test.__code__.co_varnames[0] == "package":
-                if not made:
-                    made.append(Package())
-                test(made[0])
-            else:
-                test(installed)
+            fixture = test.__code__.co_varnames[0]
+            test((lambda: get("package")) if fixture == "make_package" else get(fixture))
         return call
 
-    return run_checks([(name, with_fixture(test)) for name, test in named_tests(globals())])
+    return run_checks([(name, with_fixture(test)) for name, test in chosen(named_tests(globals()))])
 
 
 if __name__ == "__main__":

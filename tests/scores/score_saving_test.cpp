@@ -221,8 +221,12 @@ TEST(FailedSave, AfterAGoodSaveOfTheSameResultsTheTeacherMayLeaveAsUsual) {
 
 // ---- a save cut off by SIGKILL ------------------------------------------------
 
-// Each write takes a while, so that a kill lands inside a save.
+// Each write says so on a pipe to the test, then takes a while, so that a
+// kill sent on that word lands inside a save however busy the machine is.
+int writes_told_to = -1;
+
 ssize_t slow_write(int fd, const void* data, size_t size) {
+    if (::write(writes_told_to, "w", 1) != 1) return -1;
     ::usleep(300);
     return ::write(fd, data, size);
 }
@@ -248,9 +252,13 @@ TEST(KilledSave, LeavesTheOldFileOrTheNewOneNeverAMix) {
     int cut_inside = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         Harness h;
+        int writes[2];
+        ASSERT_EQ(::pipe(writes), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            ::close(writes[0]);
+            writes_told_to = writes[1];
             // Text 3 done, then "4" again and again, each at another time.
             FileCalls calls = system_file_calls();
             calls.write = slow_write;
@@ -267,8 +275,14 @@ TEST(KilledSave, LeavesTheOldFileOrTheNewOneNeverAMix) {
             h.run();
             _exit(0);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(5000, 80000)(random)));
+        // Killed at the Nth write: in the first save or in one of the next.
+        ::close(writes[1]);
+        const int kill_at = std::uniform_int_distribution<int>(1, 200)(random);
+        char told = 0;
+        for (int seen = 0; seen < kill_at && ::read(writes[0], &told, 1) == 1;) ++seen;
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 300)(random)));
         kill(child, SIGKILL);
+        ::close(writes[0]);
         int status = 0;
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status));

@@ -7,8 +7,8 @@
 // Exits 0 when the lesson went as planned and the score file holds the
 // turns of every text; 1 otherwise.
 //
-// scripts/hardening.sh builds it against korvela_core and runs it under
-// valgrind.
+// The test build makes it (ten_text_lesson, from the core alone);
+// scripts/hardening.sh runs it under valgrind.
 
 #include <unistd.h>
 

@@ -32,8 +32,8 @@ int system_rename_noreplace(const char* from, const char* to) {
 }  // namespace
 
 const FileCalls& system_file_calls() {
-    static const FileCalls calls{system_open, ::write,  ::close, ::fsync, ::rename, ::unlink, ::read,
-                                 system_rename_noreplace, ::link};
+    static const FileCalls calls{
+        system_open, ::write, ::close, ::fsync, ::rename, ::unlink, ::read, system_rename_noreplace, ::link};
     return calls;
 }
 

@@ -58,10 +58,9 @@ std::string Announcer::update(const Screen& screen) {
 
     const std::string mode = mode_of(text_of(mode_row));
     const bool at_board = focus && is_work_row(*focus) && !mode.empty();
-    const std::string place =
-        at_board ? mode + ", line " + std::to_string(*focus - first_work_row + 1) + " of " +
-                       std::to_string(work_lines) + ": " + trimmed(text_of(*focus))
-                 : std::string();
+    const std::string place = at_board ? mode + ", line " + std::to_string(*focus - first_work_row + 1) + " of " +
+                                             std::to_string(work_lines) + ": " + trimmed(text_of(*focus))
+                                       : std::string();
 
     std::vector<std::string> lines;
     if (carried && is_work_row(*focus)) {
@@ -117,8 +116,7 @@ std::string Announcer::whole_screen() const {
     const std::string mode = mode_of(rows_[mode_row - 1]);
     if (focus_row_ && is_work_row(*focus_row_) && !mode.empty()) {
         said += (said.empty() ? "" : "\n") + mode + ", line " + std::to_string(*focus_row_ - first_work_row + 1) +
-                " of " + std::to_string(work_lines) + ": " +
-                trimmed(rows_[static_cast<std::size_t>(*focus_row_ - 1)]);
+                " of " + std::to_string(work_lines) + ": " + trimmed(rows_[static_cast<std::size_t>(*focus_row_ - 1)]);
     }
     return said.empty() ? "The screen is blank." : said;
 }

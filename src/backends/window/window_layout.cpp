@@ -14,7 +14,8 @@ constexpr int shape_height = 2 * screen_height;  // 400
 // The largest picture of the lesson's shape within width by height.
 WindowSize filling(int width, int height) {
     if (static_cast<long long>(width) * shape_height <= static_cast<long long>(height) * shape_width) {
-        return {width, static_cast<int>((static_cast<long long>(width) * shape_height + shape_width / 2) / shape_width)};
+        return {width,
+                static_cast<int>((static_cast<long long>(width) * shape_height + shape_width / 2) / shape_width)};
     }
     return {static_cast<int>((static_cast<long long>(height) * shape_width + shape_height / 2) / shape_height), height};
 }

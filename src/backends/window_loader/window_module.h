@@ -22,7 +22,7 @@ inline constexpr const char* window_module_entry = "korvela_open_window_v2";
 // Opens the window on `target`.  Null, with a one-line reason in *error,
 // when no window can be opened or the module is not of `program_version`.
 // The caller owns the back-end.
-using OpenWindow = Backend* (*)(const char* program_version, const DisplayTarget* target,
-                                const WindowOptions* options, std::string* error);
+using OpenWindow = Backend* (*)(const char* program_version, const DisplayTarget* target, const WindowOptions* options,
+                                std::string* error);
 
 }  // namespace korvela

@@ -245,8 +245,9 @@ TEST_F(WindowBackendTest, WithNoSoundDeviceTheBellIsSilentAndNothingFails) {
 TEST(WindowBackendFactory, GivesAOneLineReasonWhenNoWindowCanBeOpened) {
     setenv("SDL_VIDEODRIVER", "no_such_driver", 1);
     std::string error;
-    EXPECT_EQ(make_window_backend(display_target(nullptr, nullptr, std::getenv("SDL_VIDEODRIVER")), WindowOptions{}, error),
-              nullptr);
+    EXPECT_EQ(
+        make_window_backend(display_target(nullptr, nullptr, std::getenv("SDL_VIDEODRIVER")), WindowOptions{}, error),
+        nullptr);
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(error.find('\n'), std::string::npos);
 }

@@ -15,17 +15,13 @@ struct Case {
 
 TEST(WindowLayout, FillsTheWindowAtTheLessonsShapeCentred) {
     const Case cases[] = {
-        {1280, 800, {2, 0, 0, 1280, 800}},       // a whole number fills exactly
-        {1920, 1200, {3, 0, 0, 1920, 1200}},
-        {1920, 1080, {2, 96, 0, 1728, 1080}},    // the height decides
-        {1919, 1079, {2, 96, 0, 1726, 1079}},    // 1726.4 wide: the nearest pixel
-        {1366, 768, {1, 68, 0, 1229, 768}},
-        {1024, 768, {1, 0, 64, 1024, 640}},      // the width decides
-        {1024, 600, {1, 32, 0, 960, 600}},
-        {2560, 1440, {3, 128, 0, 2304, 1440}},
-        {1290, 900, {2, 0, 47, 1290, 806}},
-        {1282, 801, {2, 1, 0, 1280, 800}},       // a whole number within a few pixels: taken
-        {1285, 1000, {2, 0, 98, 1285, 803}},    // five pixels more than a whole number: filled
+        {1280, 800, {2, 0, 0, 1280, 800}},                                           // a whole number fills exactly
+        {1920, 1200, {3, 0, 0, 1920, 1200}},  {1920, 1080, {2, 96, 0, 1728, 1080}},  // the height decides
+        {1919, 1079, {2, 96, 0, 1726, 1079}},                                        // 1726.4 wide: the nearest pixel
+        {1366, 768, {1, 68, 0, 1229, 768}},   {1024, 768, {1, 0, 64, 1024, 640}},    // the width decides
+        {1024, 600, {1, 32, 0, 960, 600}},    {2560, 1440, {3, 128, 0, 2304, 1440}}, {1290, 900, {2, 0, 47, 1290, 806}},
+        {1282, 801, {2, 1, 0, 1280, 800}},    // a whole number within a few pixels: taken
+        {1285, 1000, {2, 0, 98, 1285, 803}},  // five pixels more than a whole number: filled
         {640, 400, {1, 0, 0, 640, 400}},
     };
     for (const Case& c : cases) {

@@ -129,8 +129,8 @@ double covered(const Screen& screen, int x, int y, int width, int height) {
 TEST_F(WindowViewTest, BetweenWholeNumbersEdgesBlendAcrossOneDevicePixelOnly) {
     const Screen screen = pattern();
     view->show(screen);
-    for (const auto& [width, height, left, top] : {std::array{1366, 768, 68, 0}, std::array{1024, 768, 0, 64},
-                                                    std::array{1919, 1079, 96, 0}}) {
+    for (const auto& [width, height, left, top] :
+         {std::array{1366, 768, 68, 0}, std::array{1024, 768, 0, 64}, std::array{1919, 1079, 96, 0}}) {
         resize(width, height);
         view->redraw();
         const WindowLayout where = view->layout();
@@ -145,8 +145,8 @@ TEST_F(WindowViewTest, BetweenWholeNumbersEdgesBlendAcrossOneDevicePixelOnly) {
                 const int level = static_cast<int>(got & 0xFF);
                 if (got != level * 0x010101u || std::abs(level - want) > 1.0) {
                     ++wrong;
-                    ADD_FAILURE() << width << "x" << height << ": picture pixel (" << x << "," << y << ") is " << std::hex
-                                  << got << std::dec << ", expected level " << want;
+                    ADD_FAILURE() << width << "x" << height << ": picture pixel (" << x << "," << y << ") is "
+                                  << std::hex << got << std::dec << ", expected level " << want;
                 }
             }
         }

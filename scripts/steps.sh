@@ -1,0 +1,116 @@
+# How the scripts talk, sourced by each of them: a stage says what it does,
+# counts its steps on a terminal ("step N of M"), keeps the tools' own
+# output in a log, says how long it took, and on failure shows the part of
+# the log that says what went wrong.
+#
+#   stage_begin "running the tests (ctest in build/test)"
+#   counted LOG KIND COMMAND...     # KIND: build, ctest, node or plain;
+#                                   # what_failed=... names a failure
+#   stage_end                       # "  done in N s"
+
+stage_begin() {
+  stage_title=$1
+  stage_started=$SECONDS
+  echo "$stage_title ..." >&2
+}
+
+stage_end() {
+  echo "  ${1:-done} in $((SECONDS - stage_started)) s" >&2
+}
+
+# The counter of a tool's steps, from its own progress lines.
+_show_steps() {
+  local kind=$1 line count=0
+  while IFS= read -r line; do
+    case $kind in
+      build) [[ $line =~ ^\[([0-9]+)/([0-9]+)\]\  ]] && printf '\r\033[K  step %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2 ;;
+      ctest) [[ $line =~ ^\ *([0-9]+)/([0-9]+)\ Test\ +# ]] && printf '\r\033[K  test %s of %s' "${BASH_REMATCH[1]}" "${BASH_REMATCH[2]}" >&2 ;;
+      node) [[ $line =~ ^\ *[✔✖﹣] ]] && printf '\r\033[K  test %s done' "$((count += 1))" >&2 ;;
+    esac
+  done
+  printf '\r\033[K' >&2
+}
+
+# What of a failed tool's log says what went wrong.
+_failure_part() {
+  local kind=$1 log=$2
+  case $kind in
+    # Ninja's progress lines and CMake's status lines say nothing about it.
+    build) grep -v -E '^(\[[0-9]+/[0-9]+\] |-- )' "$log" ;;
+    # The failed tests' own output and ctest's list of them.
+    ctest) grep -v -E '^ *(Start +[0-9]+: |[0-9]+/[0-9]+ Test +#[0-9]+: .* (Passed|Skipped) )' "$log" ;;
+    node) sed -n '/^✖ failing tests:/,$p' "$log" | grep . || cat "$log" ;;
+    *) cat "$log" ;;
+  esac
+}
+
+# A summary line of a tool that passed.
+_success_part() {
+  local kind=$1 log=$2
+  case $kind in
+    ctest)
+      grep -E '^[0-9]+% tests passed' "$log" | sed 's/^/  /'
+      # A test that could not run here says so; it never counts as passed.
+      sed -n '/^The following tests did not run:/,/^$/p' "$log" | sed '/^$/d; s/^/  /'
+      ;;
+    node) grep -E '^ℹ (tests|pass|fail|skipped) ' "$log" | tr -d 'ℹ' | paste -sd, | sed 's/^ */  /; s/, */, /g' ;;
+  esac
+}
+
+# counted LOG KIND COMMAND...: runs COMMAND with its output in LOG.
+counted() {
+  local log=$1 kind=$2 status=0
+  shift 2
+  mkdir -p "$(dirname "$log")"
+  if [ -t 2 ]; then
+    set +e
+    "$@" 2>&1 | tee "$log" | _show_steps "$kind"
+    status=${PIPESTATUS[0]}
+    set -e
+  else
+    "$@" >"$log" 2>&1 || status=$?
+  fi
+  if [ "$status" -ne 0 ]; then
+    _failure_part "$kind" "$log" >&2 || true
+    echo "korvela: ${what_failed:-$stage_title failed}; what went wrong is above (the whole output is in $log)" >&2
+    return "$status"
+  fi
+  _success_part "$kind" "$log" >&2 || true
+}
+
+# The builds the scripts share, with their options in one place, so that a
+# script building one more target in them never reconfigures them:
+#   the test build (test.sh, scripts/web.sh, scripts/hardening.sh): line
+#   tables are enough for a backtrace and cost far less than full debug
+#   information;
+#   the hardening build (scripts/hardening.sh, scripts/fuzz.sh): clang at -O1
+#   with the sanitizers and the fuzzer's instrumentation.
+test_build_options=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVELA_WERROR=ON
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+hardening_build_options=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1" -DKORVELA_SANITIZE=ON -DKORVELA_FUZZ=ON -DKORVELA_BENCH=OFF)
+# What the hardening build builds: the tests that run there and the fuzz targets.
+hardening_targets="korvela_tests korvela_terminal_tests korvela_window_tests"
+for _fuzz_source in "$(dirname "${BASH_SOURCE[0]}")"/../fuzz/*_fuzz.cpp; do
+  hardening_targets+=" $(basename "$_fuzz_source" .cpp)"
+done
+#   the web page's build (scripts/web.sh) with emscripten, smallest code;
+#   its optimiser needs node's modules from Debian's own path, and the page
+#   its own npm packages (the zip writer), pinned in their lock file, which
+#   this installs.
+web_build_options() {
+  export NODE_PATH=/usr/share/nodejs
+  local toolchain modules=build/web/page_modules
+  mkdir -p "$modules"
+  cp src/backends/web/page/package.json src/backends/web/page/package-lock.json "$modules/"
+  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
+  web_build_options=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKORVELA_WERROR=ON
+    -DKORVELA_PAGE_MODULES="$PWD/$modules/node_modules" "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -DNDEBUG"
+    "-DCMAKE_C_FLAGS_RELEASE=-Oz -DNDEBUG")
+}
+
+# ctest's jobs for the test build: twice the cores, as the end-to-end tests
+# mostly wait for the program they drive, but no more than 6, so that a
+# shared machine stays usable.
+test_jobs=$(($(nproc) * 2 < 6 ? $(nproc) * 2 : 6))
