@@ -58,10 +58,13 @@ async function drop(page, paths, on) {
 
 // Each new report loads in the frame after the status line has changed;
 // the checks read the frame once the report it was last given has loaded.
+// The frame is made with the first report, so its loads are caught on
+// their way down through the document.
 async function watchReport(page) {
   await page.evaluate(() => {
-    const frame = document.getElementById('report-frame');
-    frame.addEventListener('load', () => { frame.dataset.shown = frame.srcdoc; });
+    document.addEventListener('load', (event) => {
+      if (event.target.id === 'report-frame') event.target.dataset.shown = event.target.srcdoc;
+    }, true);
   });
 }
 
@@ -70,13 +73,14 @@ async function reportCovers(page, files) {
     await waitFor(page, (n) => {
       const frame = document.getElementById('report-frame');
       return document.getElementById('report-status').textContent.startsWith(`The report covers ${n} file`) &&
-        frame.dataset.shown === frame.srcdoc && frame.contentDocument !== null &&
+        frame !== null && frame.dataset.shown === frame.srcdoc && frame.contentDocument !== null &&
         frame.contentDocument.readyState === 'complete';
     }, files);
   } catch (error) {
     const state = await page.evaluate(() => {
       const frame = document.getElementById('report-frame');
-      return { status: document.getElementById('report-status').textContent, loaded: frame.dataset.shown === frame.srcdoc };
+      return { status: document.getElementById('report-status').textContent,
+        loaded: frame !== null && frame.dataset.shown === frame.srcdoc };
     });
     throw new Error(`the report never covered ${files} files: ${JSON.stringify(state)}`);
   }
