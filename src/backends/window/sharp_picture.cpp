@@ -1,6 +1,7 @@
 #include "backends/window/sharp_picture.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace korvela {
 
@@ -55,6 +56,12 @@ void SharpPicture::paint(const RowRun& run, std::uint32_t* out) const {
     constexpr std::uint32_t opaque = 0xFF000000;
     for (int y = run.first; y < run.first + run.count; ++y, out += width_) {
         const Tap& tap = down_[static_cast<std::size_t>(y)];
+        // Most device rows repeat the one above: a whole-number share of
+        // the same screen row.
+        if (y > run.first && tap == down_[static_cast<std::size_t>(y) - 1]) {
+            std::memcpy(out, out - width_, static_cast<std::size_t>(width_) * sizeof *out);
+            continue;
+        }
         const std::uint8_t* upper = &levels_[static_cast<std::size_t>(tap.first) * width_];
         if (tap.first == tap.second) {
             for (int x = 0; x < width_; ++x) out[x] = opaque | upper[x] * 0x010101u;

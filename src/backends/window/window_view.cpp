@@ -94,10 +94,13 @@ bool WindowView::make_texture(std::string& error, bool fill) {
     const WindowLayout where = layout();
     picture_.resize(where.width, where.height);
     // Drawn one to one: the picture is made at the window's own size.
-    // Without alpha, in the format windows mostly have: the copy to the
-    // window is then a plain copy, with no blending or conversion.
-    texture_ =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, where.width, where.height);
+    // Where the renderer keeps its picture, a strip of rows is enough: each
+    // run of rows goes through it into the window, and a texture the size
+    // of the window would cost the first frame the clearing of all its
+    // memory.  Without alpha, in the format windows mostly have: the copy
+    // to the window is then a plain copy, with no blending or conversion.
+    const int rows = keeps_picture_ ? std::min(rows_at_once, where.height) : where.height;
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, where.width, rows);
     if (!texture_) {
         error = one_line("cannot make the screen's texture", SDL_GetError());
         return false;
@@ -106,24 +109,45 @@ bool WindowView::make_texture(std::string& error, bool fill) {
     drawn_at_.reset();
     // Fresh textures hold garbage; the pixels last sent go in whole.
     filled_ = fill;
-    if (fill) paint({0, screen_height});
+    if (fill) take({0, screen_height});
     return true;
 }
 
-RowRun WindowView::paint(const RowRun& screen_rows) {
+RowRun WindowView::take(const RowRun& screen_rows) {
     const RowRun rows = picture_.take_rows(uploaded_, screen_rows);
-    // A few rows at a time, so that a whole new picture needs no buffer
-    // of its size.
-    constexpr int rows_at_once = 64;
-    const int width = picture_.width();
-    for (int first = rows.first; first < rows.first + rows.count; first += rows_at_once) {
-        const int count = std::min(rows_at_once, rows.first + rows.count - first);
-        argb_.resize(static_cast<std::size_t>(count) * width);
-        picture_.paint({first, count}, argb_.data());
-        const SDL_Rect rect{0, first, width, count};
-        SDL_UpdateTexture(texture_, &rect, argb_.data(), width * static_cast<int>(sizeof(Uint32)));
+    if (!keeps_picture_) {
+        for_each_block(rows, [&](const RowRun& block) { upload(block, block.first); });
     }
     return rows;
+}
+
+template <typename Each>
+void WindowView::for_each_block(const RowRun& rows, Each each) {
+    // A few rows at a time, so that a whole new picture needs no buffer
+    // of its size.
+    for (int first = rows.first; first < rows.first + rows.count; first += rows_at_once) {
+        each(RowRun{first, std::min(rows_at_once, rows.first + rows.count - first)});
+    }
+}
+
+void WindowView::upload(const RowRun& rows, int texture_row) {
+    const int width = picture_.width();
+    argb_.resize(static_cast<std::size_t>(rows.count) * width);
+    picture_.paint(rows, argb_.data());
+    const SDL_Rect rect{0, texture_row, width, rows.count};
+    SDL_UpdateTexture(texture_, &rect, argb_.data(), width * static_cast<int>(sizeof(Uint32)));
+}
+
+void WindowView::draw_rows(const RowRun& rows) {
+    const WindowLayout where = layout();
+    for_each_block(rows, [&](const RowRun& block) {
+        // The strip is filled again only once the renderer has copied it
+        // (SDL sends its queued drawing before a texture changes).
+        if (keeps_picture_) upload(block, 0);
+        const SDL_Rect from{0, keeps_picture_ ? 0 : block.first, where.width, block.count};
+        const SDL_Rect to{where.x, where.y + block.first, where.width, block.count};
+        SDL_RenderCopy(renderer_, texture_, &from, &to);
+    });
 }
 
 void WindowView::show(const Screen& screen) {
@@ -135,21 +159,17 @@ void WindowView::show(const Screen& screen) {
         return;
     }
     std::vector<RowRun> painted;
-    for (const RowRun& run : changed) painted.push_back(paint(run));
+    for (const RowRun& run : changed) painted.push_back(take(run));
     filled_ = true;  // the first screen's changes are all its rows
     // SDL's software renderer draws into the window's own picture, which
     // stays from frame to frame while the window keeps its size: only the
-    // changed rows need copying again.  The whole picture is presented.
+    // changed rows need drawing again.  The whole picture is presented.
     const WindowLayout where = layout();
     if (!keeps_picture_ || drawn_at_ != std::pair{where, output_size()}) {
         redraw();
         return;
     }
-    for (const RowRun& rows : painted) {
-        const SDL_Rect from{0, rows.first, where.width, rows.count};
-        const SDL_Rect to{where.x, where.y + rows.first, where.width, rows.count};
-        SDL_RenderCopy(renderer_, texture_, &from, &to);
-    }
+    for (const RowRun& rows : painted) draw_rows(rows);
     SDL_RenderPresent(renderer_);
 }
 
@@ -164,10 +184,13 @@ void WindowView::redraw() {
         make_texture(ignored);
     }
     const WindowLayout where = layout();
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-    SDL_RenderClear(renderer_);
-    const SDL_Rect target{where.x, where.y, where.width, where.height};
-    if (texture_ && filled_) SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+    const auto [output_width, output_height] = output_size();
+    const bool covered = where.x <= 0 && where.y <= 0 && where.width >= output_width && where.height >= output_height;
+    if (!(covered && texture_ && filled_)) {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+    }
+    if (texture_ && filled_) draw_rows({0, where.height});
     SDL_RenderPresent(renderer_);
     if (texture_ && filled_) drawn_at_ = std::pair{where, output_size()};
 }
@@ -198,9 +221,18 @@ void WindowView::fit_work_area() {
     const int room_width = usable.w - left - right;
     const int room_height = usable.h - top - bottom;
     const WindowSize size = opening_size(room_width, room_height, whole_only_);
-    SDL_SetWindowSize(window_, size.width, size.height);
-    SDL_SetWindowPosition(window_, usable.x + left + std::max(0, room_width - size.width) / 2,
-                          usable.y + top + std::max(0, room_height - size.height) / 2);
+    // SDL takes even the same size as a resize and makes the window's
+    // picture again, which costs the first frame several milliseconds.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    if (width != size.width || height != size.height) SDL_SetWindowSize(window_, size.width, size.height);
+    const int x = usable.x + left + std::max(0, room_width - size.width) / 2;
+    const int y = usable.y + top + std::max(0, room_height - size.height) / 2;
+    int at_x = 0;
+    int at_y = 0;
+    SDL_GetWindowPosition(window_, &at_x, &at_y);
+    if (at_x != x || at_y != y) SDL_SetWindowPosition(window_, x, y);
 }
 
 void WindowView::rebuild_texture() {

@@ -51,18 +51,23 @@ public:
 private:
     WindowView() = default;
     bool make_texture(std::string& error, bool fill = true);  // fill: with the pixels last sent
-    RowRun paint(const RowRun& screen_rows);                  // gives the picture's rows it painted
+    RowRun take(const RowRun& screen_rows);                   // gives the picture's rows that changed
+    void upload(const RowRun& rows, int texture_row);         // the picture's rows into the texture
+    void draw_rows(const RowRun& rows);                       // the picture's rows into the window
+    template <typename Each>
+    static void for_each_block(const RowRun& rows, Each each);
+    static constexpr int rows_at_once = 64;
     bool fits_window() const;                                 // the picture is the size the window wants
     std::pair<int, int> output_size() const;                  // the renderer's, in device pixels
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* texture_ = nullptr;  // the picture, at its size in device pixels
+    SDL_Texture* texture_ = nullptr;  // the picture, or a strip of it where the renderer keeps its own
     bool whole_only_ = false;
     UploadedRows uploaded_;
     SharpPicture picture_;
     std::vector<Uint32> argb_;    // a run of the picture's rows for the texture
-    bool filled_ = false;         // the texture holds the screen, not garbage
+    bool filled_ = false;         // the picture holds the screen, not garbage
     bool keeps_picture_ = false;  // the renderer draws into a picture that stays between frames
     // Where the whole screen was last drawn, and the output's size then.
     std::optional<std::pair<WindowLayout, std::pair<int, int>>> drawn_at_;
