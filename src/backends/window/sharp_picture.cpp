@@ -30,16 +30,32 @@ void SharpPicture::resize(int width, int height) {
     across_ = taps_for(screen_width, width);
     down_ = taps_for(screen_height, height);
     levels_.assign(static_cast<std::size_t>(width) * screen_height, 0);
+    first_.clear();
+    second_.clear();
+    first_share_.clear();
+    second_share_.clear();
+    for (const Tap& tap : across_) {
+        first_.push_back(static_cast<std::uint16_t>(tap.first));
+        second_.push_back(static_cast<std::uint16_t>(tap.second));
+        first_share_.push_back(static_cast<std::uint8_t>(tap.share));
+        second_share_.push_back(static_cast<std::uint8_t>(tap.second == tap.first ? 0 : 255 - tap.share));
+    }
 }
 
 RowRun SharpPicture::take_rows(const UploadedRows& screen, const RowRun& run) {
     for (int y = run.first; y < run.first + run.count; ++y) {
         const std::uint8_t* pixels = screen.row(y);
         std::uint8_t* out = &levels_[static_cast<std::size_t>(y) * width_];
+        // Blank rows and ruled lines come in runs.
+        if (y > run.first && std::memcmp(pixels, screen.row(y - 1), screen_width) == 0) {
+            std::memcpy(out, out - width_, static_cast<std::size_t>(width_));
+            continue;
+        }
         for (int x = 0; x < width_; ++x) {
-            const Tap& tap = across_[static_cast<std::size_t>(x)];
-            out[x] = static_cast<std::uint8_t>((pixels[tap.first] ? tap.share : 0) +
-                                               (pixels[tap.second] && tap.second != tap.first ? 255 - tap.share : 0));
+            const std::size_t at = static_cast<std::size_t>(x);
+            // Without branches: a lesson's pixels are lit or not at random.
+            out[x] = static_cast<std::uint8_t>((first_share_[at] & -static_cast<int>(pixels[first_[at]] != 0)) +
+                                               (second_share_[at] & -static_cast<int>(pixels[second_[at]] != 0)));
         }
     }
     // The device rows that show any of the screen rows: the taps run in

@@ -49,6 +49,12 @@ private:
     int height_ = 0;
     std::vector<Tap> across_;
     std::vector<Tap> down_;
+    // across_ apart, for a loop without branches: the screen pixels each
+    // device column shows and the share of each.
+    std::vector<std::uint16_t> first_;
+    std::vector<std::uint16_t> second_;
+    std::vector<std::uint8_t> first_share_;
+    std::vector<std::uint8_t> second_share_;
     std::vector<std::uint8_t> levels_;  // per screen row, width_ lit shares
 };
 
