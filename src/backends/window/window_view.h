@@ -57,8 +57,8 @@ private:
     template <typename Each>
     static void for_each_block(const RowRun& rows, Each each);
     static constexpr int rows_at_once = 64;
-    bool fits_window() const;                                 // the picture is the size the window wants
-    std::pair<int, int> output_size() const;                  // the renderer's, in device pixels
+    bool fits_window() const;                 // the picture is the size the window wants
+    std::pair<int, int> output_size() const;  // the renderer's, in device pixels
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
