@@ -7,6 +7,7 @@ usage: test_window.py path/to/korvela
 """
 
 import os
+import random
 import re
 import signal
 import subprocess
@@ -120,31 +121,31 @@ def display_env(display):
     return env
 
 
-def start_xvfb():
-    """A private Xvfb on a display number it picks itself."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp",
-                             "-screen", "0", f"{XVFB_SIZE[0]}x{XVFB_SIZE[1]}x24"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-    display = ":" + number.decode().strip()
-    # Ready once a client is answered: a program started before that may
-    # find no X server.
-    give_up = time.monotonic() + TIMEOUT
-    while subprocess.run(["xdpyinfo"], env=display_env(display), stdout=subprocess.DEVNULL,
-                         stderr=subprocess.DEVNULL).returncode != 0:
-        if xvfb.poll() is not None or time.monotonic() > give_up:
-            xvfb.kill()
-            raise RuntimeError(f"Xvfb on {display} does not answer (it ended with {xvfb.wait()})")
-        time.sleep(0.05)
-    return xvfb, display
+def start_xvfb(size=None):
+    """A private Xvfb on a display number of its own.  The number is drawn at
+    random from a wide range, not the lowest free one: a server that another
+    test is just stopping gives its number up (its lock file) a moment before
+    its sockets, and a server started on that number then is not reached."""
+    width, height = size or XVFB_SIZE
+    while True:
+        number = random.randrange(200, 30000)
+        if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            continue
+        display = f":{number}"
+        xvfb = subprocess.Popen(["Xvfb", display, "-nolisten", "tcp", "-screen", "0", f"{width}x{height}x24"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Ready once a client is answered: a program started before that may
+        # find no X server.  A server that ends at once lost the number to
+        # another one started at the same moment: draw again.
+        give_up = time.monotonic() + TIMEOUT
+        while xvfb.poll() is None and subprocess.run(["xdpyinfo"], env=display_env(display), stdout=subprocess.DEVNULL,
+                                                     stderr=subprocess.DEVNULL).returncode != 0:
+            if time.monotonic() > give_up:
+                xvfb.kill()
+                raise RuntimeError(f"Xvfb on {display} does not answer")
+            time.sleep(0.05)
+        if xvfb.poll() is None:
+            return xvfb, display
 
 
 class Lesson:

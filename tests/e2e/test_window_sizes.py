@@ -91,15 +91,7 @@ def x_output(display, *command):
 
 def start_screen(width, height):
     """A private Xvfb of that size with openbox managing it."""
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-                             f"{width}x{height}x24"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end, "rb") as pipe:
-        number = pipe.readline().strip()
-    expect(number, "Xvfb did not start")
-    display = ":" + number.decode()
+    xvfb, display = window.start_xvfb((width, height))
     home = tempfile.TemporaryDirectory(prefix="korvela_wm_")
     env = window.display_env(display)
     env.update(HOME=home.name, XDG_CONFIG_HOME=home.name, XDG_CACHE_HOME=home.name)
