@@ -118,13 +118,13 @@ var korvelaFit = (function () {
   // The view's size in device pixels.
   function resize(width, height) {
     if (width < 1 || height < 1 || (picture && width === view.width && height === view.height)) return;
+    // A new size clears the view, and an opaque canvas is cleared to black:
+    // the margins need no painting.
     view.width = width;
     view.height = height;
     var at = layout(width, height);
     left = at.x;
     top = at.y;
-    context.fillStyle = '#000';
-    context.fillRect(0, 0, width, height);
     picture = context.createImageData(at.width, at.height);
     across = taps(WIDTH, at.width);
     down = taps(HEIGHT, at.height);
