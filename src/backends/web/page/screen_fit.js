@@ -130,6 +130,7 @@ var korvelaFit = (function () {
   function paint(rgba, first, last) {
     source = rgba;
     sourceWords = new Uint32Array(rgba.buffer, rgba.byteOffset, rgba.length >> 2);
+    if (!picture) measure(null);  // the page not laid out yet: now
     if (!picture || last < first) return;
     for (var y = first; y <= last; ++y) acrossRow(y);
     // The device rows that show any of them: the taps run in order.
@@ -202,7 +203,8 @@ var korvelaFit = (function () {
     }, { once: true });
   })();
   window.addEventListener('resize', function () { measure(null); });
-  measure(null);
+  // The first measure waits for the observer or the first paint: asking for
+  // the size now would lay the page out while it is still being read.
 
   return { paint: paint, layout: layout };
 })();
