@@ -24,11 +24,13 @@ const wasm = zlib.gzipSync(fs.readFileSync(wasmFile), { level: 9 }).toString('ba
 
 const shell = fs.readFileSync(shellFile, 'utf8');
 if (!shell.includes('{{{ SCRIPT }}}')) throw new Error(`${shellFile} has no {{{ SCRIPT }}} to put the scripts at`);
-// The zip writer last: it is read while the program compiles.
+// The zip writer is only needed for "Download all": it stays text that the
+// browser does not compile (page.js runs it when first asked), so the first
+// frame does not wait for it.
 const scripts = [
   script(`var korvelaWasmGzip = "${wasm}";`, 'the program'),
   script(fs.readFileSync(programFile, 'utf8'), programFile),
-  script(zipWriter, 'the zip writer'),
+  script(zipWriter, 'the zip writer').replace('<script>', '<script type="text/plain" id="zip-writer">'),
 ].join('\n');
 fs.writeFileSync(`${outFile}.tmp`, shell.replace('{{{ SCRIPT }}}', () => scripts));
 fs.renameSync(`${outFile}.tmp`, outFile);

@@ -425,6 +425,11 @@ var korvela = (function () {
       entries[(file.of ? 'earlier/' : '') + file.name] = [file.bytes, { mtime: file.saved }];
       file.earlier.forEach(function (attempt) { entries['earlier/' + attempt.name] = [attempt.bytes, { mtime: attempt.saved }]; });
     });
+    if (typeof fflate === 'undefined') {
+      var writer = document.createElement('script');
+      writer.textContent = document.getElementById('zip-writer').textContent;
+      document.head.appendChild(writer);
+    }
     return fflate.zipSync(entries, { level: 6 });
   }
   document.getElementById('download-all').addEventListener('click', function () {
