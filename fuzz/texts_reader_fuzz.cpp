@@ -1,5 +1,5 @@
 // The texts reader on any bytes: either every problem is a FILE:LINE
-// message and nothing is taken, or what is taken fits the screen exactly and
+// message that a terminal shows as it is and nothing is taken, or what is taken fits the screen exactly and
 // loads into slots 14 on, each text starting with no line in its place.
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/utf8.h"
 #include "lesson/lesson.h"
 #include "texts/catalogue.h"
 #include "texts/first_order.h"
@@ -18,6 +19,16 @@ namespace {
 bool shown_only(std::string_view text) {
     for (const char ch : text) {
         if (ch < 32 || ch > 126) return false;
+    }
+    return true;
+}
+
+// A message may show the character it is about, but never a control
+// character, and it is always whole UTF-8.
+bool readable(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const auto ch = korvela::utf8::next_strict(text, at);
+        if (!ch || *ch < 32 || (*ch >= 127 && *ch < 160)) return false;
     }
     return true;
 }
@@ -43,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reading.problems.empty()) {
         if (!reading.texts.empty()) __builtin_trap();
         for (const std::string& problem : reading.problems) {
-            if (!is_problem(problem) || !shown_only(problem)) __builtin_trap();
+            if (!is_problem(problem) || !readable(problem)) __builtin_trap();
         }
         return 0;
     }
