@@ -159,23 +159,25 @@ class Lesson:
         self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([str(KORVELA), "--window", *args], cwd=self.directory.name, env=env,
                                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=self.errors)
-        # xdotool's search gives up at once on an X error (BadWindow) when a
-        # window it looks at goes away meanwhile, as a window manager's and
-        # the program's own windows do while it starts: search again.
+        # One short look at a time until the deadline: xdotool's search gives
+        # up at once on an X error (BadWindow) when a window it looks at goes
+        # away meanwhile, as a window manager's and the program's own windows
+        # do while it starts, and a look at a busy server may hang.
         give_up = time.monotonic() + TIMEOUT
         while True:
             try:
-                found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                                        str(self.process.pid), "--name", "KORVELA"],
-                                       env=env, capture_output=True, text=True, timeout=TIMEOUT)
+                found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.process.pid),
+                                        "--name", "KORVELA"], env=env, capture_output=True, text=True, timeout=10)
                 ids, said = found.stdout.split(), found.stderr.strip()
             except subprocess.TimeoutExpired:
                 ids, said = [], "xdotool search timed out"
             if ids:
                 break
             if self.process.poll() is not None or time.monotonic() > give_up:
-                raise AssertionError(f"no window titled KORVELA appeared ({said or 'nothing found'})")
-            time.sleep(0.05)
+                state = ("korvela had ended with %d" % self.process.returncode if self.process.poll() is not None
+                         else "korvela was still running")
+                raise AssertionError(f"no window titled KORVELA appeared ({said or 'nothing found'}; {state})")
+            time.sleep(0.1)
         self.window = ids[0]
 
     def shot(self):

@@ -90,17 +90,28 @@ def x_output(display, *command):
 
 
 def start_screen(width, height):
-    """A private Xvfb of that size with openbox managing it."""
-    xvfb, display = window.start_xvfb((width, height))
-    home = tempfile.TemporaryDirectory(prefix="korvela_wm_")
-    env = window.display_env(display)
-    env.update(HOME=home.name, XDG_CONFIG_HOME=home.name, XDG_CACHE_HOME=home.name)
-    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    give_up = time.monotonic() + TIMEOUT
-    while "window id" not in x_output(display, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
-        expect(time.monotonic() < give_up and wm.poll() is None, "openbox did not start")
-        time.sleep(0.05)
-    return xvfb, wm, home, display
+    """A private Xvfb of that size with openbox managing it.  A window
+    manager that ends at once on a busy machine is started once more on a
+    server of its own."""
+    for attempt in (1, 2):
+        xvfb, display = window.start_xvfb((width, height))
+        home = tempfile.TemporaryDirectory(prefix="korvela_wm_")
+        env = window.display_env(display)
+        env.update(HOME=home.name, XDG_CONFIG_HOME=home.name, XDG_CACHE_HOME=home.name)
+        wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+        give_up = time.monotonic() + TIMEOUT
+        while "window id" not in x_output(display, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
+            if wm.poll() is not None or time.monotonic() > give_up:
+                break
+            time.sleep(0.05)
+        else:
+            return xvfb, wm, home, display
+        for process in (wm, xvfb):
+            process.terminate()
+            process.wait()
+        home.cleanup()
+    expect(False, f"openbox did not start on a {width}x{height} screen, twice")
 
 
 def frame(display, window_id):
