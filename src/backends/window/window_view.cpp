@@ -63,7 +63,6 @@ std::unique_ptr<WindowView> WindowView::open(bool fullscreen, bool whole_only, s
         error = one_line("cannot open a window", SDL_GetError());
         return nullptr;
     }
-    keep_display_errors_from_ending(view->window_);
     SDL_SetWindowMinimumSize(view->window_, screen_width, 2 * screen_height);
     if (fullscreen) SDL_ShowCursor(SDL_DISABLE);
     view->renderer_ = SDL_CreateRenderer(view->window_, -1, 0);
