@@ -174,8 +174,10 @@ class Lesson:
             if ids:
                 break
             if self.process.poll() is not None or time.monotonic() > give_up:
-                state = ("korvela had ended with %d" % self.process.returncode if self.process.poll() is not None
-                         else "korvela was still running")
+                self.errors.seek(0)
+                said_by_korvela = self.errors.read().decode(errors="replace").strip()
+                state = ("korvela had ended with %d, saying %r" % (self.process.returncode, said_by_korvela)
+                         if self.process.poll() is not None else "korvela was still running")
                 raise AssertionError(f"no window titled KORVELA appeared ({said or 'nothing found'}; {state})")
             time.sleep(0.1)
         self.window = ids[0]
