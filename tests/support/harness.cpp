@@ -15,12 +15,6 @@ namespace korvela::testing {
 
 namespace {
 
-std::filesystem::path fresh_directory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "korvela-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a test directory");
-    return pattern;
-}
-
 // Every glyph's pixels mapped back to its character.
 const std::map<Glyph, char32_t>& glyph_index() {
     static const std::map<Glyph, char32_t> index = [] {
@@ -69,6 +63,12 @@ std::string read_row(const Screen& screen, int row) {
         }
     }
     return text;
+}
+
+std::filesystem::path fresh_directory() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "korvela-test-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a test directory");
+    return pattern;
 }
 
 Harness::Harness() : directory_(fresh_directory()) {

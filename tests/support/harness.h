@@ -77,6 +77,9 @@ private:
 };
 
 // The text of a screen row read back from its pixels.
+// A new empty folder of this test's own under the temporary folder.
+std::filesystem::path fresh_directory();
+
 std::string read_row(const Screen& screen, int row);
 
 // The pixels of one text cell, as a glyph.

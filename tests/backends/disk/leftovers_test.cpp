@@ -15,6 +15,8 @@
 #include "backends/disk/folder_storage.h"
 #include "backends/disk/name_lock.h"
 
+#include "support/harness.h"
+
 namespace korvela {
 namespace {
 
@@ -35,9 +37,7 @@ std::set<std::string> names_in(const fs::path& folder) {
 }
 
 TEST(Leftovers, OnlyThisMachinesFilesOfDeadProcessesAreRemoved) {
-    std::string pattern = (fs::temp_directory_path() / "korvela-leftovers-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const fs::path folder = testing::fresh_directory();
     const std::string host = this_host();
     const std::string dead = std::to_string(dead_pid());
     const std::string live = std::to_string(getpid());

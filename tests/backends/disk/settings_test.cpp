@@ -10,6 +10,8 @@
 
 #include "backends/disk/settings.h"
 
+#include "support/harness.h"
+
 namespace korvela {
 namespace {
 
@@ -17,11 +19,7 @@ namespace fs = std::filesystem;
 
 class SettingsFiles : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "korvela-settings-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
-    }
+    void SetUp() override { root = testing::fresh_directory(); }
     void TearDown() override { fs::remove_all(root); }
     fs::path put(const fs::path& config_dir, const std::string& text) const {
         const fs::path file = config_dir / settings_file_name;
