@@ -184,7 +184,7 @@ Run window_run(const std::string& korvela) {
     int display = 97;
     while (display < 200 && fs::exists("/tmp/.X11-unix/X" + std::to_string(display))) ++display;
     const std::string name = ":" + std::to_string(display);
-    const pid_t server = spawn({"Xvfb", name, "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, "", {});
+    const pid_t server = spawn({"Xvfb", name, "-noreset", "-screen", "0", "1280x800x24", "-nolisten", "tcp"}, "", {});
     const auto socket_ready = Clock::now() + 10s;
     while (!fs::exists("/tmp/.X11-unix/X" + std::to_string(display)) && Clock::now() < socket_ready)
         std::this_thread::sleep_for(50ms);

@@ -336,8 +336,9 @@ Xvfb start_xvfb() {
     if (pipe(fds) != 0) return {};
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);  // only the write end is Xvfb's
     Xvfb x;
-    x.pid =
-        spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-screen", "0", "1920x1080x24"}, {});
+    x.pid = spawn(
+        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-noreset", "-nolisten", "tcp", "-screen", "0", "1920x1080x24"},
+        {});
     close(fds[1]);
     std::string number;
     char ch = 0;

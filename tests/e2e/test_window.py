@@ -125,14 +125,17 @@ def start_xvfb(size=None):
     """A private Xvfb on a display number of its own.  The number is drawn at
     random from a wide range, not the lowest free one: a server that another
     test is just stopping gives its number up (its lock file) a moment before
-    its sockets, and a server started on that number then is not reached."""
+    its sockets, and a server started on that number then is not reached.
+    The server is never reset: by default an X server starts afresh when its
+    last client leaves, and a program that connects during that moment (the
+    next lesson, once the last one has ended) is refused."""
     width, height = size or XVFB_SIZE
     while True:
         number = random.randrange(200, 30000)
         if os.path.exists(f"/tmp/.X{number}-lock") or os.path.exists(f"/tmp/.X11-unix/X{number}"):
             continue
         display = f":{number}"
-        xvfb = subprocess.Popen(["Xvfb", display, "-nolisten", "tcp", "-screen", "0", f"{width}x{height}x24"],
+        xvfb = subprocess.Popen(["Xvfb", display, "-noreset", "-nolisten", "tcp", "-screen", "0", f"{width}x{height}x24"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         # Ready once a client is answered: a program started before that may
         # find no X server.  A server that ends at once lost the number to

@@ -57,7 +57,13 @@ LeaveSignals::~LeaveSignals() {
     }
 }
 
-bool LeaveSignals::take() { return signal_came.exchange(false); }
+bool LeaveSignals::take() {
+    char bytes[64];
+    if (wake_[0] >= 0) {
+        while (::read(wake_[0], bytes, sizeof bytes) > 0) {}
+    }
+    return signal_came.exchange(false);
+}
 
 bool LeaveSignals::ending() { return ending_came.load(); }
 

@@ -6,8 +6,7 @@
 // to leave; SIGTERM (a shutdown, say) and SIGHUP (that terminal closed)
 // become a request to end at once, so that the lesson stops and saves its
 // scores before the program ends.  The handlers only set flags, and write a
-// byte to a pipe so that a thread asleep on the pipe can wake the back-end's
-// wait.
+// byte to a pipe so that the back-end's wait, which watches the pipe, wakes.
 
 namespace korvela {
 
@@ -18,8 +17,8 @@ public:
     LeaveSignals& operator=(const LeaveSignals&) = delete;
     ~LeaveSignals();  // puts the earlier handlers back
 
-    // Whether a signal came since the last call.
-    static bool take();
+    // Whether a signal came since the last call; empties the pipe.
+    bool take();
     // Whether SIGTERM or SIGHUP has come: the program is to end.
     static bool ending();
 

@@ -1,5 +1,8 @@
 #include "backends/window/tone_player.h"
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -13,6 +16,13 @@ constexpr std::int16_t bell_amplitude = 6000;  // a quarter of full scale: clear
 constexpr int sample_rate = 48000;
 
 }  // namespace
+
+TonePlayer::TonePlayer() : ended_fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+TonePlayer::~TonePlayer() {
+    close();
+    if (ended_fd_ >= 0) ::close(ended_fd_);
+}
 
 bool TonePlayer::ensure_open() {
     if (device_ != 0) return true;
@@ -66,10 +76,9 @@ void SDLCALL TonePlayer::fill(void* player, Uint8* stream, int length) {
     }
     if (!ended) return;
     self.played_.notify_all();
-    if (self.ended_event_ != 0) {
-        SDL_Event event{};
-        event.type = self.ended_event_;
-        SDL_PushEvent(&event);
+    if (self.ended_fd_ >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t ignored = ::write(self.ended_fd_, &one, sizeof one);
     }
 }
 
@@ -88,6 +97,10 @@ void TonePlayer::drain(std::chrono::milliseconds limit) {
 }
 
 void TonePlayer::ended() {
+    if (ended_fd_ >= 0) {
+        std::uint64_t count = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(ended_fd_, &count, sizeof count);
+    }
     if (device_ == 0) return;
     {
         const std::lock_guard lock(mutex_);

@@ -17,13 +17,10 @@ namespace korvela {
 
 class TonePlayer {
 public:
-    // ended_event: an SDL event type pushed from the audio thread once the
-    // last queued sample has played; the owner then calls ended().  0 for
-    // none.
-    explicit TonePlayer(Uint32 ended_event = 0) : ended_event_(ended_event) {}
+    TonePlayer();
     TonePlayer(const TonePlayer&) = delete;
     TonePlayer& operator=(const TonePlayer&) = delete;
-    ~TonePlayer() { close(); }
+    ~TonePlayer();
 
     // Queues a square wave and returns at once; it plays while the program
     // goes on.
@@ -31,6 +28,10 @@ public:
 
     // Waits until everything queued has played, at most `limit`.
     void drain(std::chrono::milliseconds limit = std::chrono::seconds{2});
+
+    // Readable once the last queued sample has played (-1 when it could not
+    // be made); the owner then calls ended().
+    int ended_fd() const { return ended_fd_; }
 
     // Closes the device once nothing is left to play.
     void ended();
@@ -46,7 +47,7 @@ private:
     void close_device();
     static void SDLCALL fill(void* player, Uint8* stream, int length);
 
-    Uint32 ended_event_;
+    int ended_fd_;
     SDL_AudioDeviceID device_ = 0;
     bool failed_ = false;
     bool audio_started_ = false;

@@ -3,14 +3,11 @@
 #include <SDL.h>
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <thread>
 
+#include "backends/window/display_wait.h"
 #include "backends/window/frame_pacer.h"
 #include "backends/window/key_mapping.h"
 #include "backends/window/leave_signals.h"
@@ -21,54 +18,12 @@ namespace korvela {
 
 namespace {
 
-// Sleeps on the signals' pipe and pushes an event for each signal that
-// came, so that the back-end can sleep in SDL's wait with no wake-up of its
-// own to look for them.
-class SignalWaker {
-public:
-    SignalWaker(int signal_fd, Uint32 event_type) : stop_(::eventfd(0, EFD_CLOEXEC)) {
-        if (signal_fd < 0 || stop_ < 0 || event_type == static_cast<Uint32>(-1)) return;
-        thread_ = std::thread([this, signal_fd, event_type] {
-            for (;;) {
-                pollfd fds[2] = {{signal_fd, POLLIN, 0}, {stop_, POLLIN, 0}};
-                if (::poll(fds, 2, -1) < 0) {
-                    if (errno == EINTR) continue;
-                    return;
-                }
-                if (fds[1].revents != 0 || (fds[0].revents & (POLLERR | POLLNVAL)) != 0) return;
-                char bytes[64];
-                while (::read(signal_fd, bytes, sizeof bytes) > 0) {}
-                SDL_Event event{};
-                event.type = event_type;
-                SDL_PushEvent(&event);
-            }
-        });
-    }
-    SignalWaker(const SignalWaker&) = delete;
-    SignalWaker& operator=(const SignalWaker&) = delete;
-    ~SignalWaker() {
-        if (thread_.joinable()) {
-            const std::uint64_t one = 1;
-            [[maybe_unused]] const ssize_t ignored = ::write(stop_, &one, sizeof one);
-            thread_.join();
-        }
-        if (stop_ >= 0) ::close(stop_);
-    }
-
-private:
-    int stop_;
-    std::thread thread_;
-};
-
 class WindowBackend final : public Backend {
 public:
     explicit WindowBackend(std::unique_ptr<WindowView> view)
         : view_(std::move(view)),
           pacer_(refresh_interval(view_->refresh_hz())),
-          events_(SDL_RegisterEvents(2)),
-          tones_(events_ == static_cast<Uint32>(-1) ? 0 : events_ + 1),
-          signals_(std::make_unique<LeaveSignals>()),
-          waker_(std::make_unique<SignalWaker>(signals_->wake_fd(), events_)) {}
+          signals_(std::make_unique<LeaveSignals>()) {}
 
     ~WindowBackend() override { restore_display(); }
 
@@ -86,7 +41,7 @@ public:
         for (;;) {
             SDL_Event event;
             while (SDL_PollEvent(&event)) handed_over |= handle(event, sink);
-            if (LeaveSignals::take()) {
+            if (signals_->take()) {
                 sink.take({InputEvent::Kind::leave, 0, 0, LeaveSignals::ending()});
                 handed_over = true;
             }
@@ -103,7 +58,9 @@ public:
                 const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*wake - now).count();
                 timeout_ms = static_cast<int>(std::clamp<long long>(ms, 1, INT_MAX));
             }
-            if (SDL_WaitEventTimeout(&event, timeout_ms)) handed_over |= handle(event, sink);
+            const int woken_by[] = {signals_->wake_fd(), tones_.ended_fd()};
+            wait_for_news(view_->window(), woken_by, timeout_ms);
+            if (tone_ended()) tones_.ended();
         }
     }
 
@@ -115,7 +72,6 @@ public:
         if (!view_) return;
         tones_.close();
         view_.reset();
-        waker_.reset();
         signals_.reset();
         SDL_Quit();
     }
@@ -134,12 +90,13 @@ private:
         pacer_.shown(now);
     }
 
+    bool tone_ended() const {
+        pollfd ended{tones_.ended_fd(), POLLIN, 0};
+        return ended.fd >= 0 && ::poll(&ended, 1, 0) > 0;
+    }
+
     // True when the event became an input event for the console.
     bool handle(const SDL_Event& event, InputSink& sink) {
-        if (events_ != static_cast<Uint32>(-1) && event.type == events_ + 1) {
-            tones_.ended();
-            return false;
-        }
         switch (event.type) {
             case SDL_QUIT:
                 // The window's close button; SDL turns the close of the last
@@ -191,10 +148,8 @@ private:
     Screen held_;
     bool frame_held_ = false;
     bool redraw_wanted_ = false;
-    Uint32 events_;  // ours: a signal came (its flag is taken at every wake), a tone ended
     TonePlayer tones_;
     std::unique_ptr<LeaveSignals> signals_;
-    std::unique_ptr<SignalWaker> waker_;
 };
 
 }  // namespace

@@ -215,7 +215,7 @@ void WindowView::fit_work_area() {
     for (;;) {
         SDL_PumpEvents();  // events stay queued for the back-end
         if (borders_known(window_, top, left, bottom, right) || SDL_TICKS_PASSED(SDL_GetTicks(), give_up)) break;
-        wait_for_display(window_, 1);  // before the first frame: every millisecond shows
+        wait_for_news(window_, {}, 1);  // before the first frame: every millisecond shows
     }
     SDL_Rect usable{};
     const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
