@@ -5,7 +5,7 @@
 // every saved score file against the turns it counted.
 //
 // KORVELA_SOAK_RESTARTS sets the number of restarts (10000 by default; the
-// sanitizer build runs fewer), KORVELA_SOAK_SEED the seed.
+// sanitizer and WebAssembly builds run fewer), KORVELA_SOAK_SEED the seed.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +22,10 @@
 #include "console/console.h"
 #include "lesson/lesson.h"
 #include "soak/random_student.h"
+
+#ifndef KORVELA_SOAK_DEFAULT_RESTARTS
+#define KORVELA_SOAK_DEFAULT_RESTARTS 10000
+#endif
 
 namespace korvela {
 namespace {
@@ -49,7 +53,7 @@ private:
 };
 
 TEST(Soak, RandomStudentsThroughThousandsOfRestartsKeepEveryScoreFileRight) {
-    const long restarts = from_environment("KORVELA_SOAK_RESTARTS", 10000);
+    const long restarts = from_environment("KORVELA_SOAK_RESTARTS", KORVELA_SOAK_DEFAULT_RESTARTS);
     const auto seed = static_cast<std::uint64_t>(from_environment("KORVELA_SOAK_SEED", 1997));
     ScratchDirectory directory;
     Lesson lesson;
