@@ -20,6 +20,8 @@ fi
 bash "$repo/scripts/ensure-packages.sh" build
 # KORVELA_RUN_CMAKE_OPTIONS adds CMake options (-DKORVELA_WINDOW=OFF, say).
 # shellcheck disable=SC2086 # options, one word each
+# The files compile in batches (CMake's unity build): a first build in half
+# the time.
 bash "$repo/scripts/build.sh" "$repo/build/run" korvela -DCMAKE_BUILD_TYPE=Release -DKORVELA_TESTS=OFF \
-  -DKORVELA_BENCH=OFF ${KORVELA_RUN_CMAKE_OPTIONS:-}
+  -DKORVELA_BENCH=OFF -DCMAKE_UNITY_BUILD=ON ${KORVELA_RUN_CMAKE_OPTIONS:-}
 exec "$repo/build/run/korvela" "$@"

@@ -10,6 +10,11 @@ namespace korvela {
 
 using Glyph = std::array<std::uint8_t, 8>;
 
+// Whether the glyph's pixel in column x (0 leftmost) of row y is lit.
+constexpr bool lit(const Glyph& glyph, int x, int y) {
+    return ((glyph[static_cast<std::size_t>(y)] >> (7 - x)) & 1) != 0;
+}
+
 // The glyph of a character: codes 32..126 have their own, everything else
 // shows the fallback glyph.
 const Glyph& glyph_for(char32_t ch);

@@ -47,7 +47,7 @@ void Screen::put_character(int row, int column, char32_t ch) {
     for (int dy = 0; dy < cell_size; ++dy) {
         auto& line = pixels_[static_cast<std::size_t>(y0 + dy)];
         for (int dx = 0; dx < cell_size; ++dx) {
-            line[static_cast<std::size_t>(x0 + dx)] = (glyph[static_cast<std::size_t>(dy)] >> (7 - dx)) & 1;
+            line[static_cast<std::size_t>(x0 + dx)] = lit(glyph, dx, dy);
         }
     }
     characters_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = ch;

@@ -55,6 +55,12 @@ struct Board {
 
 struct Results {
     Table<int, text_slots> tries_table;
+    // The texts put in order so far: those with a count of turns.
+    int texts_done() const {
+        int done = 0;
+        for (const int tries : tries_table) done += tries > 0 ? 1 : 0;
+        return done;
+    }
     Table<std::string, text_slots> result_lines;
     // The name the last save used, when the student's own name was taken by
     // a classmate's file; empty otherwise.

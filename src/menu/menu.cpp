@@ -16,11 +16,6 @@ namespace {
 constexpr long message_pause = 60000;
 constexpr long confirmation_pause = 30000;
 
-int done_count(const Lesson& lesson) {
-    const auto& tries = lesson.results.tries_table;
-    return static_cast<int>(std::count_if(tries.begin(), tries.end(), [](int count) { return count > 0; }));
-}
-
 void show_rows(Lesson& lesson, Console& console) {
     console.print_text("                    MENU OF TEXTS");
     for (int slot = 1; slot <= text_slots; ++slot) {
@@ -47,7 +42,7 @@ Step show_menu(Lesson& lesson, Console& console) {
     std::string entry;
     for (;;) {
         console.clear_screen();
-        if (done_count(lesson) > 9) return Step::stop_flow;
+        if (lesson.results.texts_done() > 9) return Step::stop_flow;
 
         show_rows(lesson, console);
         console.move_to(21, 1);

@@ -91,7 +91,7 @@ std::string td(std::string_view text, const char* cls = nullptr) {
     return std::string(cls ? "<td class=\"" + std::string(cls) + "\">" : "<td>") + escaped(text) + "</td>";
 }
 
-void students_table(const ClassReport& report, std::string& out) {
+void students_html(const ClassReport& report, std::string& out) {
     out += "<table class=\"students\"><thead><tr>" + th("Name", true) + th("Section", true) + th("Date", true) +
            th("Score") + th("0-100") + th("Done");
     for (const TextSummary& t : report.texts)
@@ -110,7 +110,7 @@ void students_table(const ClassReport& report, std::string& out) {
     out += "</tbody></table>\n";
 }
 
-void texts_table(const ClassReport& report, std::string& out) {
+void texts_html(const ClassReport& report, std::string& out) {
     out += "<table class=\"summary\"><thead><tr>" + th("Text") + th("Title", true) + th("Fewest") + th("Done by") +
            th("Mean tries") + th("Median") + "</tr></thead><tbody>\n";
     for (const TextSummary& t : report.texts) {
@@ -122,7 +122,7 @@ void texts_table(const ClassReport& report, std::string& out) {
     out += "</tbody></table>\n";
 }
 
-void sections_table(const ClassReport& report, std::string& out) {
+void sections_html(const ClassReport& report, std::string& out) {
     out += "<table class=\"summary\"><thead><tr>" + th("Section", true) + th("Students") + th("Nothing done") +
            th("Mean score") + th("Lowest") + th("Highest") + th("Mean 0-100") + "</tr></thead><tbody>\n";
     for (const SectionSummary& s : report.sections) {
@@ -260,7 +260,7 @@ std::string class_report_html(const ClassReport& report) {
     unread("Skipped", report.skipped);
     if (files > 0) {
         out += "<h2>Students</h2>\n";
-        students_table(report, out);
+        students_html(report, out);
         out += "<p class=\"note\">Tries per text; - not done. Sorted by section and name.";
         out += " 0-100: each text done earns up to 10 points, all 10 in the fewest turns.";
         if (std::any_of(report.rows.begin(), report.rows.end(), [](const ReportRow& r) { return r.found_twice; })) {
@@ -270,12 +270,12 @@ std::string class_report_html(const ClassReport& report) {
     }
     if (!report.texts.empty()) {
         out += "<h2>Texts</h2>\n";
-        texts_table(report, out);
+        texts_html(report, out);
         tries_chart(report, out);
     }
     if (!report.sections.empty()) {
         out += "<h2>Sections</h2>\n";
-        sections_table(report, out);
+        sections_html(report, out);
         spread_chart(report, out);
     }
     out += "</body></html>\n";

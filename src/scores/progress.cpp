@@ -7,17 +7,11 @@ namespace korvela {
 
 namespace {
 
-int done_count(const Lesson& lesson) {
-    int done = 0;
-    for (const int tries : lesson.results.tries_table) done += tries > 0 ? 1 : 0;
-    return done;
-}
-
 LessonProgress progress_of(const Lesson& lesson, const ScoreRecord& record) {
     LessonProgress progress;
     progress.score_file = score_file_bytes(record);
     progress.score = gradebook_score(lesson.results.tries_table);
-    progress.completed = done_count(lesson) >= 10;
+    progress.completed = lesson.results.texts_done() >= 10;
     return progress;
 }
 

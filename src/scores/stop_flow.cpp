@@ -29,14 +29,10 @@ void show_score_summary(const Lesson& lesson, Console& console, int done) {
 
 Step stop_flow(Lesson& lesson, Console& console) {
     long score = 0;
-    int done = 0;
-    for (const int tries : lesson.results.tries_table) {
-        score += tries;
-        if (tries > 0) ++done;
-    }
+    for (const int tries : lesson.results.tries_table) score += tries;
     lesson.student.score = score;
 
-    show_score_summary(lesson, console, done);
+    show_score_summary(lesson, console, lesson.results.texts_done());
     for (int flash = 0; flash < 3; ++flash) {
         show_line(console, 20, 1, console.spaces(40));
         console.busy_pause(blank_pause);

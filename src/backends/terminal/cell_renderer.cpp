@@ -58,8 +58,6 @@ ScreenCell read_cell(const Screen& screen, int row, int column) {
 
 bool is_text(const ScreenCell& cell) { return cell.character != U' ' || cell.marked; }
 
-bool lit(const Glyph& g, int x, int y) { return (g[static_cast<std::size_t>(y)] >> (last_pixel - x)) & 1; }
-
 // The sides through which a drawn line runs on into the next cell.
 int arms(const ScreenCells& cells, int row, int column) {
     const Glyph& g = cells[index_of(row, column)].drawn;

@@ -8,11 +8,9 @@ namespace korvela {
 
 namespace {
 
-constexpr int size = 8;
+constexpr int glyph_size = 8;
 constexpr int stroke_length = 4;  // half a cell: shorter runs are the stubs where lines end
 constexpr int arm_length = 2;     // how far a line must reach past a crossing to count as an arm
-
-bool lit(const Glyph& g, int x, int y) { return (g[static_cast<std::size_t>(y)] >> (size - 1 - x)) & 1; }
 
 // Lit pixels in a row of eight.  With the instruction the build may use
 // (-mpopcnt, -march=...), std::popcount is one; otherwise it would be a
@@ -67,10 +65,10 @@ struct LongestStrokes {
 };
 
 LongestStrokes longest_strokes(const Glyph& g) {
-    std::array<int, size> rows{};
-    std::array<int, size> columns{};
+    std::array<int, glyph_size> rows{};
+    std::array<int, glyph_size> columns{};
     std::uint64_t all = 0;  // row y in byte y
-    for (int y = 0; y < size; ++y) {
+    for (int y = 0; y < glyph_size; ++y) {
         const std::uint8_t bits = g[static_cast<std::size_t>(y)];
         rows[static_cast<std::size_t>(y)] = lit_in(bits);
         all |= std::uint64_t{bits} << (8 * y);
@@ -78,15 +76,15 @@ LongestStrokes longest_strokes(const Glyph& g) {
     // A column's pixels, one in the low bit of each byte, summed into the
     // top byte by the multiplication.
     constexpr std::uint64_t low_bits = 0x0101010101010101;
-    for (int x = 0; x < size; ++x) {
+    for (int x = 0; x < glyph_size; ++x) {
         columns[static_cast<std::size_t>(x)] =
-            static_cast<int>((((all >> (size - 1 - x)) & low_bits) * low_bits) >> 56);
+            static_cast<int>((((all >> (glyph_size - 1 - x)) & low_bits) * low_bits) >> 56);
     }
     LongestStrokes s;
     int total = 0;
     int long_rows = 0;
     int long_columns = 0;
-    for (std::size_t i = 0; i < size; ++i) {
+    for (std::size_t i = 0; i < glyph_size; ++i) {
         total += rows[i];
         if (rows[i] > rows[static_cast<std::size_t>(s.row)]) s.row = static_cast<int>(i);
         if (columns[i] > columns[static_cast<std::size_t>(s.column)]) s.column = static_cast<int>(i);
@@ -117,7 +115,7 @@ char32_t unicode_line_character(const Glyph& g, const LongestStrokes& s) {
     int down = 0;
     int left = 0;
     int right = 0;
-    for (int i = 0; i < size; ++i) {
+    for (int i = 0; i < glyph_size; ++i) {
         if (lit(g, best_column, i)) (i < best_row ? up : down) += i != best_row;
         if (lit(g, i, best_row)) (i < best_column ? left : right) += i != best_column;
     }
