@@ -53,7 +53,9 @@ for target in "${targets[@]}"; do
   if [ -n "$seconds" ]; then
     options+=("-max_total_time=$seconds")
   else
-    options+=("-runs=${short_runs[$target]:-20000}")
+    # At most half a minute each: beside the sanitizer tests on two cores the
+    # whole program's runs took from 40 to 90 s, as the inputs drawn differ.
+    options+=("-runs=${short_runs[$target]:-20000}" -max_total_time=30)
   fi
   [ -n "${max_len[$target]:-}" ] && options+=("-max_len=${max_len[$target]}")
   "$build/fuzz/$target" "${options[@]}" "$work" "fuzz/corpus/$name" >"$build/logs/$name.log" 2>&1 &

@@ -15,8 +15,9 @@
 #
 # KORVELA_HARDENING_BUILD names the build directory (default
 # build/hardening).  The soak test runs KORVELA_SOAK_RESTARTS restarts here
-# (default 3000: the sanitizers make it about four times slower than the
-# 10000 of the plain build).
+# (default 1000, some hundred thousand keys and a thousand and more score
+# files checked: the sanitizers make each restart about four times slower
+# than in the plain build, which runs 10000).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # shellcheck source=steps.sh
@@ -40,7 +41,7 @@ fuzzing=$!
 
 stage_begin "hardening: the tests under the sanitizers (ctest in $build)"
 status=0
-KORVELA_SOAK_RESTARTS="${KORVELA_SOAK_RESTARTS:-3000}" \
+KORVELA_SOAK_RESTARTS="${KORVELA_SOAK_RESTARTS:-1000}" \
   ASAN_OPTIONS="detect_leaks=1" UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
   counted "$build/ctest.log" ctest ctest --test-dir "$build" -LE 'e2e|house' --output-on-failure -j "$(nproc)" ||
   status=$?

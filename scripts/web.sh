@@ -55,7 +55,12 @@ case "${1:-}" in
     stage_begin "running the core tests compiled to WebAssembly (ctest in $web)"
     echo "  beside the SCORM packages' and the web page's tests, which follow" >&2
     core_started=$SECONDS
-    counted "$web/ctest.log" ctest ctest --test-dir "$web" --output-on-failure 2>"$web/ctest.said" &
+    (
+      core_status=0
+      counted "$web/ctest.log" ctest ctest --test-dir "$web" --output-on-failure || core_status=$?
+      [ "$core_status" -ne 0 ] || echo "  done in $((SECONDS - core_started)) s" >&2
+      exit "$core_status"
+    ) 2>"$web/ctest.said" &
     core_tests=$!
     status=0
     browser_tools
@@ -70,7 +75,6 @@ case "${1:-}" in
     echo "the core tests compiled to WebAssembly (ctest in $web):" >&2
     cat "$web/ctest.said" >&2
     [ "$status" -eq 0 ] || exit "$status"
-    echo "  done in $((SECONDS - core_started)) s" >&2
     ;;
   bench)
     bash scripts/ensure-packages.sh build test web web-test

@@ -21,10 +21,10 @@ from test_terminal import Terminal
 
 REPO = Path(__file__).resolve().parents[2]
 TIMEOUT = 600  # a first build on a slow, busy machine
-# Unoptimised: the checks are about run.sh's ways, not the program's speed,
-# and the build is most of this test's time.
+# Unoptimised and without the window: the checks are about run.sh's ways,
+# not the program's speed, and the build is most of this test's time.
 ENV = dict(os.environ, LANG="C.UTF-8", LC_ALL="C.UTF-8", TERM="xterm-256color",
-           KORVELA_RUN_CMAKE_OPTIONS="-DCMAKE_BUILD_TYPE=None")
+           KORVELA_RUN_CMAKE_OPTIONS="-DCMAKE_BUILD_TYPE=None -DKORVELA_WINDOW=OFF")
 for name in ("TMUX", "DISPLAY", "WAYLAND_DISPLAY", "SUDO_UID", "SUDO_GID", "KORVELA_SCORES_DIR"):
     ENV.pop(name, None)
 NOBODY = 65534
