@@ -92,7 +92,10 @@ def x_output(display, *command):
 def start_screen(width, height):
     """A private Xvfb of that size with openbox managing it.  A window
     manager that ends at once on a busy machine is started once more on a
-    server of its own."""
+    server of its own.  Openbox is ready once it has said where windows may
+    go (the work area): it names itself a moment before, and a window that
+    asks to be shown in that moment is never shown (SDL then waits for it
+    for ever)."""
     for attempt in (1, 2):
         xvfb, display = window.start_xvfb((width, height))
         home = tempfile.TemporaryDirectory(prefix="korvela_wm_")
@@ -101,7 +104,8 @@ def start_screen(width, height):
         wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL)
         give_up = time.monotonic() + TIMEOUT
-        while "window id" not in x_output(display, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"):
+        while "window id" not in x_output(display, "xprop", "-root", "_NET_SUPPORTING_WM_CHECK") or \
+                "=" not in x_output(display, "xprop", "-root", "_NET_WORKAREA"):
             if wm.poll() is not None or time.monotonic() > give_up:
                 break
             time.sleep(0.05)
