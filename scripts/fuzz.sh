@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets (fuzz/*_fuzz.cpp) with clang and runs each of
-# them, all at once: by default a short fixed number of runs, with
-# `--long SECONDS` each for that many seconds.  The seed corpus in
+# them, all at once: by default a short fixed number of runs (at most 30 s
+# each), with `--long SECONDS` each for that many seconds.  The seed corpus in
 # fuzz/corpus/ is only read; what the fuzzers learn goes to the build
 # directory, and an input that breaks a target to BUILD/finds/.
 #
-#   scripts/fuzz.sh                  short runs (well under two minutes)
+#   scripts/fuzz.sh                  short runs (half a minute at most)
 #   scripts/fuzz.sh --long 300       five minutes for each target
 #
 # KORVELA_FUZZ_BUILD names the build directory (default build/hardening).
