@@ -4,16 +4,17 @@ var korvela = (function () {
   var WIDTH = 640, HEIGHT = 200, ROW_BYTES = WIDTH * 4;
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
-  var image = context.createImageData(WIDTH, HEIGHT);
+  var image = null;  // the program's image of the screen, seen through its memory
   var stage = document.getElementById('stage');
 
   // ---- screen: at most one paint per animation frame, the first at once
   var source = 0, dirtyFirst = HEIGHT, dirtyLast = -1, frameBusy = false;
   function flush() {
-    var from = source + dirtyFirst * ROW_BYTES, to = source + (dirtyLast + 1) * ROW_BYTES;
-    image.data.set(HEAPU8.subarray(from, to), dirtyFirst * ROW_BYTES);
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== source) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, source, ROW_BYTES * HEIGHT), WIDTH, HEIGHT);
+    }
     context.putImageData(image, 0, 0, 0, dirtyFirst, WIDTH, dirtyLast - dirtyFirst + 1);
-    korvelaFit.paint(image.data, dirtyFirst, dirtyLast);
+    korvelaFit.paint(source, dirtyFirst, dirtyLast);
     dirtyFirst = HEIGHT;
     dirtyLast = -1;
     frameBusy = true;
@@ -33,7 +34,7 @@ var korvela = (function () {
     dirtyLast = -1;
     context.fillStyle = '#000';
     context.fillRect(0, 0, WIDTH, HEIGHT);
-    korvelaFit.paint(context.getImageData(0, 0, WIDTH, HEIGHT).data, 0, HEIGHT - 1);
+    korvelaFit.paint(0, 0, HEIGHT - 1);
   }
 
   // ---- keys
