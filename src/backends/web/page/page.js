@@ -21,7 +21,16 @@ var korvela = (function () {
     requestAnimationFrame(function () {
       frameBusy = false;
       if (dirtyLast >= 0) flush();
+      // After the first frame is drawn: the rest of the page.
+      if (!pageShown) setTimeout(showPage, 0);
     });
+  }
+  // The page around the screen, laid out once the first frame is shown.
+  var pageShown = false;
+  function showPage() {
+    if (pageShown) return;
+    pageShown = true;
+    document.body.classList.remove('before-first-frame');
   }
   function paint(rgba, first, last) {
     source = rgba;
@@ -120,6 +129,7 @@ var korvela = (function () {
     wake = wakeUp;
     if (ms >= 0) timer = setTimeout(resume, ms);
   }
+  // The screen has the keys from the start (only the stage is laid out yet).
   canvas.focus();
   stage.addEventListener('click', backToScreen);
 
@@ -190,6 +200,7 @@ var korvela = (function () {
   function programEnded(status) {
     stopKeyArmed = false;
     lessonRuns = false;
+    showPage();
     showWhetherLessonHasKeys();
     ending.hidden = false;
     if (korvelaScorm.inPlatform) korvelaScorm.ended();
