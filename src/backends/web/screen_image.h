@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 #include "console/screen.h"
 
@@ -24,11 +24,12 @@ public:
     // the first time), nothing when none did.
     std::optional<PixelRows> update(const Screen& screen);
 
-    // 640 x 200 pixels, four bytes each: colour 1 white, colour 0 black.
-    const std::uint8_t* rgba() const { return rgba_.data(); }
+    // 640 x 200 pixels, four bytes each: colour 1 white, colour 0 black
+    // (from the first update on).
+    const std::uint8_t* rgba() const { return rgba_.get(); }
 
 private:
-    std::vector<std::uint8_t> rgba_;
+    std::unique_ptr<std::uint8_t[]> rgba_;
     bool painted_ = false;
 };
 

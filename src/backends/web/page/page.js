@@ -4,23 +4,33 @@ var korvela = (function () {
   var WIDTH = 640, HEIGHT = 200, ROW_BYTES = WIDTH * 4;
   var canvas = document.getElementById('screen');
   var context = canvas.getContext('2d', { alpha: false });
-  var image = context.createImageData(WIDTH, HEIGHT);
+  var image = null;  // the program's image of the screen, seen through its memory
   var stage = document.getElementById('stage');
 
   // ---- screen: at most one paint per animation frame, the first at once
   var source = 0, dirtyFirst = HEIGHT, dirtyLast = -1, frameBusy = false;
   function flush() {
-    var from = source + dirtyFirst * ROW_BYTES, to = source + (dirtyLast + 1) * ROW_BYTES;
-    image.data.set(HEAPU8.subarray(from, to), dirtyFirst * ROW_BYTES);
+    if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== source) {
+      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, source, ROW_BYTES * HEIGHT), WIDTH, HEIGHT);
+    }
     context.putImageData(image, 0, 0, 0, dirtyFirst, WIDTH, dirtyLast - dirtyFirst + 1);
-    korvelaFit.paint(image.data, dirtyFirst, dirtyLast);
+    korvelaFit.paint(source, dirtyFirst, dirtyLast);
     dirtyFirst = HEIGHT;
     dirtyLast = -1;
     frameBusy = true;
     requestAnimationFrame(function () {
       frameBusy = false;
       if (dirtyLast >= 0) flush();
+      // After the first frame is drawn: the rest of the page.
+      if (!pageShown) setTimeout(showPage, 0);
     });
+  }
+  // The page around the screen, laid out once the first frame is shown.
+  var pageShown = false;
+  function showPage() {
+    if (pageShown) return;
+    pageShown = true;
+    document.body.classList.remove('before-first-frame');
   }
   function paint(rgba, first, last) {
     source = rgba;
@@ -33,7 +43,7 @@ var korvela = (function () {
     dirtyLast = -1;
     context.fillStyle = '#000';
     context.fillRect(0, 0, WIDTH, HEIGHT);
-    korvelaFit.paint(context.getImageData(0, 0, WIDTH, HEIGHT).data, 0, HEIGHT - 1);
+    korvelaFit.paint(0, 0, HEIGHT - 1);
   }
 
   // ---- keys
@@ -119,6 +129,7 @@ var korvela = (function () {
     wake = wakeUp;
     if (ms >= 0) timer = setTimeout(resume, ms);
   }
+  // The screen has the keys from the start (only the stage is laid out yet).
   canvas.focus();
   stage.addEventListener('click', backToScreen);
 
@@ -189,6 +200,7 @@ var korvela = (function () {
   function programEnded(status) {
     stopKeyArmed = false;
     lessonRuns = false;
+    showPage();
     showWhetherLessonHasKeys();
     ending.hidden = false;
     if (korvelaScorm.inPlatform) korvelaScorm.ended();
