@@ -32,8 +32,8 @@ std::unique_ptr<T[]> array(int n) {
 }  // namespace
 
 ViewPicture::Taps ViewPicture::taps(int count, int shown) {
-    Taps t{array<int>(shown), array<int>(shown), array<int>(shown), array<float>(shown + count), array<int>(count),
-           array<int>(count)};
+    Taps t{array<int>(shown),           array<int>(shown), array<int>(shown),
+           array<float>(shown + count), array<int>(count), array<int>(count)};
     for (int k = 0; k < count; ++k) t.first_shown[index(k)] = -1;
     int used = 0;
     for (int i = 0; i < shown; ++i) {

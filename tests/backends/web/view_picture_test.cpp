@@ -16,7 +16,8 @@ class Image {
 public:
     Image() : rgba_(static_cast<std::size_t>(screen_width) * screen_height * 4, 0) {}
     void light(int x, int y) {
-        std::uint8_t* px = rgba_.data() + (static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x)) * 4;
+        std::uint8_t* px =
+            rgba_.data() + (static_cast<std::size_t>(y) * screen_width + static_cast<std::size_t>(x)) * 4;
         px[0] = px[1] = px[2] = 255;
     }
     bool lit(int x, int y) const {
@@ -38,7 +39,8 @@ public:
             for (int y = r.y; y < r.y + r.height; ++y) {
                 for (int x = r.x; x < r.x + r.width; ++x) {
                     const std::uint8_t* px = picture.pixels() + (static_cast<std::size_t>(y) * width_ + x) * 4;
-                    ASSERT_TRUE(px[0] == px[1] && px[1] == px[2] && px[3] == 255) << "grey and opaque at " << x << "," << y;
+                    ASSERT_TRUE(px[0] == px[1] && px[1] == px[2] && px[3] == 255)
+                        << "grey and opaque at " << x << "," << y;
                     grey_[static_cast<std::size_t>(y) * width_ + x] = px[0];
                 }
             }
@@ -54,7 +56,8 @@ private:
 // The grey a device pixel should have: the lit share of the screen area it
 // covers, in whole levels.
 double expected_grey(const Image& image, int x, int y, int width, int height) {
-    const double x0 = static_cast<double>(x) * screen_width / width, x1 = static_cast<double>(x + 1) * screen_width / width;
+    const double x0 = static_cast<double>(x) * screen_width / width,
+                 x1 = static_cast<double>(x + 1) * screen_width / width;
     const double y0 = static_cast<double>(y) * screen_height / height,
                  y1 = static_cast<double>(y + 1) * screen_height / height;
     double lit_area = 0;
