@@ -5,6 +5,7 @@
 //   node make_page.js SHELL.html PROGRAM.js PROGRAM.wasm FFLATE_DIR OUT.html
 'use strict';
 const fs = require('node:fs');
+const path = require('node:path');
 const zlib = require('node:zlib');
 
 const [shellFile, programFile, wasmFile, fflateDir, outFile] = process.argv.slice(2);
@@ -24,13 +25,18 @@ const wasm = zlib.gzipSync(fs.readFileSync(wasmFile), { level: 9 }).toString('ba
 
 const shell = fs.readFileSync(shellFile, 'utf8');
 if (!shell.includes('{{{ SCRIPT }}}')) throw new Error(`${shellFile} has no {{{ SCRIPT }}} to put the scripts at`);
-// The zip writer is only needed for "Download all": it stays text that the
-// browser does not compile (page.js runs it when first asked), so the first
-// frame does not wait for it.
+const own = (name) => fs.readFileSync(path.join(__dirname, name), 'utf8');
+// Text in the page that the browser does not run as it reads it.
+const text = (id, body, what) => script(body, what).replace('<script>', `<script type="text/plain" id="${id}">`);
+// The WebAssembly first, and its compile started at once (wasm_start.js),
+// so that the browser compiles it while the rest is read and run.  The
+// zip writer is only needed for "Download all": it stays text (page.js
+// runs it when first asked), so the first frame does not wait for it.
 const scripts = [
-  script(`var korvelaWasmGzip = "${wasm}";`, 'the program'),
+  text('program-wasm', wasm, 'the program\'s WebAssembly'),
+  script(own('wasm_start.js'), 'wasm_start.js'),
   script(fs.readFileSync(programFile, 'utf8'), programFile),
-  script(zipWriter, 'the zip writer').replace('<script>', '<script type="text/plain" id="zip-writer">'),
+  text('zip-writer', zipWriter, 'the zip writer'),
 ].join('\n');
 fs.writeFileSync(`${outFile}.tmp`, shell.replace('{{{ SCRIPT }}}', () => scripts));
 fs.renameSync(`${outFile}.tmp`, outFile);

@@ -1,0 +1,19 @@
+// The program's WebAssembly on its way as soon as the page holds it
+// (make_page.js puts this right after it): decoded, then inflated and
+// compiled by the browser beside the page while the rest of it is read and
+// run.  wasm_loader.js instantiates the result.
+var korvelaWasm = (function () {
+  var text = document.getElementById('program-wasm').textContent, bytes;
+  if (Uint8Array.fromBase64) {
+    bytes = Uint8Array.fromBase64(text);
+  } else {
+    var raw = atob(text);
+    bytes = new Uint8Array(raw.length);
+    for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+  }
+  var wasm = new Response(new Response(bytes).body.pipeThrough(new DecompressionStream('gzip')),
+                          { headers: { 'Content-Type': 'application/wasm' } });
+  var module = WebAssembly.compileStreaming(wasm);
+  module.catch(function () {});  // a failure is reported when the program asks for it (wasm_loader.js)
+  return module;
+})();
