@@ -1,7 +1,8 @@
 // The web page's figures, in Debian's headless chromium: the page's size,
 // navigation to the first drawn frame beside a page of one canvas measured
 // the same way in the same run (median of fresh loads, at full speed and
-// with the CPU throttled 4x and 6x, as on a cheap classroom laptop), CPU
+// with the CPU throttled 4x and 6x, as on a cheap classroom laptop), and to
+// the first frame the program drew itself (when it takes keys), CPU
 // while it idles on the title screen, and key-to-canvas time at the board.
 // Prints figures beside their budgets; never fails.
 //
@@ -44,7 +45,8 @@ const ONE_CANVAS = '<!doctype html><html lang="en"><head><meta charset="utf-8"><
 const LOADS = 10;
 
 // Navigation start to the first putImageData on a fresh page, with the CPU
-// slowed `rate` times.
+// slowed `rate` times; and, on the lesson's page, to the first frame the
+// program drew itself (the page shows the first screen before that).
 async function firstFrame(browser, url, rate) {
   const page = await browser.newPage();
   try {
@@ -54,7 +56,10 @@ async function firstFrame(browser, url, rate) {
     await page.evaluateOnNewDocument(instrument);
     await page.goto(url);
     await waitFor(page, () => window.benchPaints.length > 0);
-    return await page.evaluate(() => window.benchPaints[0]);
+    if (url.endsWith('one-canvas.html')) return { frame: await page.evaluate(() => window.benchPaints[0]) };
+    await waitFor(page, () => performance.getEntriesByName('korvela-program-first-frame').length > 0);
+    return page.evaluate(() => ({ frame: window.benchPaints[0],
+                                  program: performance.getEntriesByName('korvela-program-first-frame')[0].startTime }));
   } finally {
     await page.close();
   }
@@ -77,14 +82,15 @@ async function main() {
     // Side by side: one load of each page in turn, so both see the same machine.
     const frames = [];
     for (const rate of [1, 4, 6]) {
-      const lesson = [], canvas = [];
+      const lesson = [], program = [], canvas = [];
       for (let i = 0; i < LOADS; ++i) {
-        lesson.push(await firstFrame(browser, pathToFileURL(process.env.KORVELA_PAGE).href, rate));
-        canvas.push(await firstFrame(browser, pathToFileURL(reference).href, rate));
+        const loaded = await firstFrame(browser, pathToFileURL(process.env.KORVELA_PAGE).href, rate);
+        lesson.push(loaded.frame);
+        program.push(loaded.program);
+        canvas.push((await firstFrame(browser, pathToFileURL(reference).href, rate)).frame);
       }
-      lesson.sort((a, b) => a - b);
-      canvas.sort((a, b) => a - b);
-      frames.push({ rate, lesson: percentile(lesson, 50), canvas: percentile(canvas, 50) });
+      for (const list of [lesson, program, canvas]) list.sort((a, b) => a - b);
+      frames.push({ rate, lesson: percentile(lesson, 50), program: percentile(program, 50), canvas: percentile(canvas, 50) });
     }
 
     // Idle on the title screen: the program waits for a key.
@@ -116,11 +122,13 @@ async function main() {
     console.log(`korvela.html in headless chromium, ${VIEW.width}x${VIEW.height} view`);
     line('page size', `${size} B`, '<= 400 KB', size <= 400 * 1024);
     console.log(`  (gzipped ${zlib.gzipSync(bytes, { level: 9 }).length} B; the one-canvas page ${ONE_CANVAS.length} B)`);
-    for (const { rate, lesson, canvas } of frames) {
+    for (const { rate, lesson, program, canvas } of frames) {
       line(`first frame, CPU ${rate}x: page (canvas)`, `${lesson.toFixed(0)} (${canvas.toFixed(0)}) ms`, '<= 2x canvas',
            lesson <= 2 * canvas);
+      console.log(`  (the program's own first frame: ${program.toFixed(0)} ms)`);
     }
-    console.log(`  (first frame: navigation to the first paint, median of ${LOADS} fresh loads each)`);
+    console.log(`  (first frame: navigation to the first paint, median of ${LOADS} fresh loads each; the page shows`);
+    console.log('   the first screen before its program has been read, and the program then draws the same screen)');
     line('CPU idling 5 s on the title screen', `${(idleShare * 100).toFixed(2)} %`, '< 1 % core', idleShare < 0.01);
     line('key to canvas, p99 of 200 keys', `${p99.toFixed(2)} ms`, '< 16.7 ms', p99 < 16.7);
     console.log(`  (key to canvas: median ${percentile(latencies, 50).toFixed(2)} ms, max ${latencies[latencies.length - 1].toFixed(2)} ms)`);

@@ -2,15 +2,10 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
-#include <cmath>
-#include <new>
 #include <string>
-#include <vector>
 
 #include "backends/web/announcer.h"
 #include "backends/web/screen_image.h"
-#include "backends/web/view_picture.h"
 
 // The page's side of these calls lives in web/page.js, as window.korvela.
 
@@ -148,37 +143,6 @@ std::unique_ptr<Backend> make_browser_backend() { return std::make_unique<Browse
 void announce_program_end(int status) { korvela_program_ended(status); }
 
 }  // namespace korvela
-
-// The lesson's screen scaled to the page's view (page/screen_fit.js): the
-// page gives the picture's size, then the screen rows to scale from the
-// program's image of the screen.
-namespace {
-korvela::ViewPicture view_picture;
-// What a paint gives the page: how many parts of the picture to show, and
-// where they are (x, y, width and height each).
-struct ViewRects {
-    int count;
-    const korvela::PictureRect* rects;
-} view_rects;
-}  // namespace
-
-// The picture's pixels (RGBA), or null when there is no memory for them.
-extern "C" EMSCRIPTEN_KEEPALIVE const std::uint8_t* korvela_view_resize(int width, int height) {
-    try {
-        view_picture.resize(width, height);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return view_picture.pixels();
-}
-
-// Screen rows first..last of `rgba` (null: a black screen) changed: the
-// parts of the picture to show again.
-extern "C" EMSCRIPTEN_KEEPALIVE const ViewRects* korvela_view_paint(const std::uint8_t* rgba, int first, int last) {
-    const std::vector<korvela::PictureRect>& rects = view_picture.paint(rgba, first, last);
-    view_rects = {static_cast<int>(rects.size()), rects.data()};
-    return &view_rects;
-}
 
 // The page's key for reading the screen again (one the lesson ignores):
 // the whole screen is said, in order, and the lesson never sees the key.

@@ -8,13 +8,16 @@ var korvela = (function () {
   var stage = document.getElementById('stage');
 
   // ---- screen: at most one paint per animation frame, the first at once
-  var source = 0, dirtyFirst = HEIGHT, dirtyLast = -1, frameBusy = false;
+  var source = 0, dirtyFirst = HEIGHT, dirtyLast = -1, frameBusy = false, programShown = false;
   function flush() {
+    // For anyone measuring the page: when the program itself first drew.
+    if (!programShown) performance.mark('korvela-program-first-frame');
+    programShown = true;
     if (!image || image.data.buffer !== HEAPU8.buffer || image.data.byteOffset !== source) {
       image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, source, ROW_BYTES * HEIGHT), WIDTH, HEIGHT);
     }
     context.putImageData(image, 0, 0, 0, dirtyFirst, WIDTH, dirtyLast - dirtyFirst + 1);
-    korvelaFit.paint(source, dirtyFirst, dirtyLast);
+    korvelaFit.paint(image.data, dirtyFirst, dirtyLast);
     dirtyFirst = HEIGHT;
     dirtyLast = -1;
     frameBusy = true;
@@ -43,7 +46,7 @@ var korvela = (function () {
     dirtyLast = -1;
     context.fillStyle = '#000';
     context.fillRect(0, 0, WIDTH, HEIGHT);
-    korvelaFit.paint(0, 0, HEIGHT - 1);
+    korvelaFit.paint(null, 0, HEIGHT - 1);
   }
 
   // ---- keys
@@ -73,7 +76,7 @@ var korvela = (function () {
   function backToScreen() {
     canvas.focus({ preventScroll: true });
   }
-  document.addEventListener('keydown', function (e) {
+  function onKey(e) {
     if (!lessonRuns) return;
     var screenHasKeys = onScreen(e.target);
     // A held Enter clicks a button once, not again with every repeat.
@@ -99,7 +102,8 @@ var korvela = (function () {
     typedSinceSaved = true;
     queue.push(input);
     resume();
-  });
+  }
+  document.addEventListener('keydown', onKey);
   // A click on a button or link does what it does; then the keys go back to
   // the lesson.  Keys pressed on a button (Enter, Space) keep the focus there.
   document.addEventListener('click', function (e) {
@@ -452,6 +456,8 @@ var korvela = (function () {
     if (e.key === null || e.key.indexOf(STORE) === 0) showKeptFiles();
   });
   showKeptFiles();
+  // Keys pressed while only the first screen was shown (first_frame.js).
+  korvelaFirstFrame.takeKeys().forEach(onKey);
 
   return {
     paint: paint, clearCanvas: clearCanvas, nextInput: nextInput, waitForInput: waitForInput,

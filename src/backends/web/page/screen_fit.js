@@ -1,23 +1,52 @@
 // The lesson's screen as large as the page allows, at its 640x400 shape,
 // centred and crisp in device pixels.  The 640x200 canvas #screen keeps the
 // screen as it is; #view shows it, one canvas pixel per device pixel, as
-// the program scales it (view_picture.cpp): each device pixel that lies
-// wholly inside one screen pixel takes its colour (whole-number
-// nearest-neighbour scaling) and the one device pixel an edge between two
-// screen pixels falls in takes both in proportion (the fraction beyond the
-// whole number, filtered linearly), so no column or row is wider than
-// another and nothing blurs.  A picture that whole numbers alone fill to
-// within a few pixels is left at the whole number; with ?scale=whole in the
-// address the picture only ever takes whole numbers.
+// the view's own small WebAssembly module scales it (view_module.cpp,
+// view_picture.cpp): each device pixel that lies wholly inside one screen
+// pixel takes its colour (whole-number nearest-neighbour scaling) and the
+// one device pixel an edge between two screen pixels falls in takes both in
+// proportion (the fraction beyond the whole number, filtered linearly), so
+// no column or row is wider than another and nothing blurs.  A picture that
+// whole numbers alone fill to within a few pixels is left at the whole
+// number; with ?scale=whole in the address the picture only ever takes
+// whole numbers.  This comes before the program in the page: the view works
+// before the program is read (first_frame.js).
+
+// Bytes from base64 text (the page's embedded WebAssembly and first screen).
+function korvelaBytes(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  var raw = atob(text), bytes = new Uint8Array(raw.length);
+  for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+  return bytes;
+}
+
 var korvelaFit = (function () {
   var HEIGHT = 200, SHAPE_WIDTH = 640, SHAPE_HEIGHT = 400, SLACK = 4;
   var wholeOnly = new URLSearchParams(location.search).get('scale') === 'whole';
   var view = document.getElementById('view');
   var context = view.getContext('2d', { alpha: false });
-  var source = -1;      // where the program's image of the screen is (0: black), -1 before the first paint
+  var lit = -1;         // the screen has something to show (0: black), -1 before the first paint
   var at = null;        // the picture's size and place in the view
-  var sized = false;    // the program's picture has that size
-  var picture = 0, image = null;  // the picture in the program's memory, and as an ImageData
+  var sized = false;    // the module's picture has that size
+  var picture = 0, image = null;  // the picture in the module's memory, and as an ImageData
+
+  // The module is a few kilobytes: compiled and started at once.  It stops
+  // (a call throws) only when there is no memory for a picture.  Where the
+  // page may not run WebAssembly there is no view (and no program either:
+  // the page says why when the program cannot start).
+  var module = null, screenAt = 0;
+  try {
+    var instance = new WebAssembly.Instance(new WebAssembly.Module(korvelaBytes(document.getElementById('view-wasm').textContent)), {
+      env: { emscripten_notify_memory_growth: function () {} },
+      wasi_snapshot_preview1: { proc_exit: function (code) { throw new Error('the view stopped (' + code + ')'); } },
+    });
+    instance.exports._initialize();
+    module = instance.exports;
+    screenAt = module.korvela_view_screen();
+  } catch (e) {
+    module = null;
+  }
+  function memory() { return new Uint8Array(module.memory.buffer); }
 
   // Where the picture goes in a view of width by height device pixels.
   function layout(width, height) {
@@ -34,29 +63,55 @@ var korvelaFit = (function () {
     return size;
   }
 
-  // Screen rows first..last of the program's image at `rgba` changed (or
-  // all, after a resize): the program scales them, the page shows what it
-  // gives back.
+  // Screen rows first..last of `rgba` changed (640x200 pixels, four bytes
+  // each; null for a black screen), or all of them after a resize: they go
+  // to the module, which scales them; the page shows what it gives back.
   function paint(rgba, first, last) {
-    source = rgba;
-    if (!at) measure(null);  // the page not laid out yet: now
-    if (!at || last < first) return;
-    if (!sized) {
-      picture = _korvela_view_resize(at.width, at.height);
-      image = null;
-      if (!picture) return;  // no memory for it: the view stays black
-      sized = true;
-      first = 0;
-      last = HEIGHT - 1;
+    if (!module) return;
+    if (rgba) memory().set(rgba.subarray(first * 640 * 4, (last + 1) * 640 * 4), screenAt + first * 640 * 4);
+    lit = rgba ? 1 : 0;
+    show(first, last);
+  }
+
+  // A whole screen eight pixels a byte (the first in the highest bit, row
+  // by row) in the two colours given (RGBA, as 32-bit words in memory
+  // order): on the view, and given back as an ImageData for #screen.
+  function paintBits(bits, colour0, colour1) {
+    if (!module) return null;
+    memory().set(bits, module.korvela_view_bits());
+    module.korvela_view_screen_from_bits(colour0, colour1);
+    lit = 1;
+    show(0, HEIGHT - 1);
+    return new ImageData(new Uint8ClampedArray(module.memory.buffer, screenAt, 640 * HEIGHT * 4), 640, HEIGHT);
+  }
+
+  // Rows first..last of the module's copy of the screen, on the view.
+  function show(first, last) {
+    if (!at) {
+      measure(null);  // the page not laid out yet: now (which shows all of it)
+      return;
     }
-    var answer = _korvela_view_paint(rgba, first, last) >> 2, count = HEAP32[answer], rects = HEAP32[answer + 1] >> 2;
-    // The picture is seen through the program's memory, which moves when it grows.
-    if (count && (!image || image.data.buffer !== HEAPU8.buffer)) {
-      image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, picture, at.width * at.height * 4), at.width, at.height);
+    if (last < first) return;
+    try {
+      if (!sized) {
+        picture = module.korvela_view_resize(at.width, at.height);
+        image = null;
+        sized = true;
+        first = 0;
+        last = HEIGHT - 1;
+      }
+      var answer = module.korvela_view_paint(lit, first, last);
+    } catch (e) {
+      return;  // no memory for the picture: the view stays black
+    }
+    var words = new Int32Array(module.memory.buffer), count = words[answer >> 2], rects = words[(answer >> 2) + 1] >> 2;
+    // The picture is seen through the module's memory, which moves when it grows.
+    if (count && (!image || image.data.buffer !== module.memory.buffer)) {
+      image = new ImageData(new Uint8ClampedArray(module.memory.buffer, picture, at.width * at.height * 4), at.width, at.height);
     }
     for (var i = 0; i < count; ++i) {
       var rect = rects + i * 4;
-      context.putImageData(image, at.x, at.y, HEAP32[rect], HEAP32[rect + 1], HEAP32[rect + 2], HEAP32[rect + 3]);
+      context.putImageData(image, at.x, at.y, words[rect], words[rect + 1], words[rect + 2], words[rect + 3]);
     }
   }
 
@@ -69,7 +124,7 @@ var korvelaFit = (function () {
     view.height = height;
     at = layout(width, height);
     sized = false;
-    if (source >= 0 && !ABORT) paint(source, 0, HEIGHT - 1);
+    if (lit >= 0) show(0, HEIGHT - 1);
   }
 
   // The browser's own count of the view's device pixels where it has one
@@ -103,5 +158,5 @@ var korvelaFit = (function () {
   // The first measure waits for the observer or the first paint: asking for
   // the size now would lay the page out while it is still being read.
 
-  return { paint: paint, layout: layout };
+  return { paint: paint, paintBits: paintBits, layout: layout };
 })();

@@ -3,14 +3,7 @@
 // compiled by the browser beside the page while the rest of it is read and
 // run.  wasm_loader.js instantiates the result.
 var korvelaWasm = (function () {
-  var text = document.getElementById('program-wasm').textContent, bytes;
-  if (Uint8Array.fromBase64) {
-    bytes = Uint8Array.fromBase64(text);
-  } else {
-    var raw = atob(text);
-    bytes = new Uint8Array(raw.length);
-    for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
-  }
+  var bytes = korvelaBytes(document.getElementById('program-wasm').textContent);
   var wasm = new Response(new Response(bytes).body.pipeThrough(new DecompressionStream('gzip')),
                           { headers: { 'Content-Type': 'application/wasm' } });
   var module = WebAssembly.compileStreaming(wasm);

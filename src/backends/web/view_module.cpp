@@ -1,0 +1,62 @@
+// The view's picture as a WebAssembly module of its own, a few kilobytes,
+// apart from the program: the page compiles it at once, as soon as it reads
+// it, so that it can show the lesson's first screen before the program has
+// even been read (page/screen_fit.js, page/first_frame.js).  The page
+// writes the screen's changed rows into this module's memory and shows the
+// parts of the picture it gives back.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "backends/web/view_picture.h"
+#include "console/screen.h"
+
+namespace {
+
+korvela::ViewPicture view_picture;
+// 640 x 200 pixels, four bytes each (RGBA), as the program's image of the
+// screen holds them: lit where the first byte is above 127.
+alignas(4) std::uint8_t screen_rgba[korvela::screen_width * korvela::screen_height * 4];
+// A screen eight pixels a byte, the first in the highest bit, row by row.
+std::uint8_t screen_bits[korvela::screen_width * korvela::screen_height / 8];
+// What a paint gives the page: how many parts of the picture to show, and
+// where they are (x, y, width and height each).
+struct ViewRects {
+    int count;
+    const korvela::PictureRect* rects;
+} view_rects;
+
+}  // namespace
+
+#define KORVELA_VIEW_EXPORT extern "C" __attribute__((used, visibility("default")))
+
+// Where the page puts the screen's pixels.
+KORVELA_VIEW_EXPORT std::uint8_t* korvela_view_screen() { return screen_rgba; }
+
+// Where the page puts a screen eight pixels a byte (the first screen,
+// first_frame.js), and the call that turns it into the screen's pixels,
+// colour 0 and colour 1 as given (RGBA, in memory order).
+KORVELA_VIEW_EXPORT std::uint8_t* korvela_view_bits() { return screen_bits; }
+KORVELA_VIEW_EXPORT void korvela_view_screen_from_bits(std::uint32_t colour_0, std::uint32_t colour_1) {
+    auto* pixels = reinterpret_cast<std::uint32_t*>(screen_rgba);
+    for (std::size_t i = 0; i < sizeof screen_bits; ++i) {
+        for (int bit = 0; bit < 8; ++bit) *pixels++ = (screen_bits[i] >> (7 - bit)) & 1 ? colour_1 : colour_0;
+    }
+}
+
+// A picture of width by height device pixels, black; its pixels (RGBA).
+// Without the memory for it the module stops (the page's call throws) and
+// the view stays black.
+KORVELA_VIEW_EXPORT const std::uint8_t* korvela_view_resize(int width, int height) {
+    view_picture.resize(width, height);
+    return view_picture.pixels();
+}
+
+// Screen rows first..last changed (lit 0: the screen is black, whatever the
+// screen's pixels hold): the parts of the picture to show again.
+KORVELA_VIEW_EXPORT const ViewRects* korvela_view_paint(int lit, int first, int last) {
+    const std::vector<korvela::PictureRect>& rects = view_picture.paint(lit ? screen_rgba : nullptr, first, last);
+    view_rects = {static_cast<int>(rects.size()), rects.data()};
+    return &view_rects;
+}
