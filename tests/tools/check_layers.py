@@ -9,8 +9,9 @@ back-end), lesson/ only itself; a feature (texts, menu, exercise, scores,
 report) sees console/, lesson/ and other features, with no circle among
 them; app/ sees all of those; a back-end sees console/ and its own folder
 (the window module also its loader's interface); only the programs
-(main.cpp and the page's program in backends/web/) see app/, the features
-and the back-ends together.  Every folder of src/ must be one of these and
+(main.cpp, the page's program in backends/web/ and the tool there that
+takes the page's first screen from the program) see app/, the features and
+the back-ends together.  Every folder of src/ must be one of these and
 be named in CONTRIBUTING.md's layout.
 
 usage: check_layers.py REPO   (exit 0: all kept; 1: each break is listed)
@@ -22,7 +23,8 @@ from pathlib import Path
 
 FEATURES = ("texts", "menu", "exercise", "scores", "report")
 BACKENDS = ("terminal", "window", "window_loader", "headless", "disk", "web")
-PROGRAMS = ("main.cpp", "backends/web/main_browser.cpp", "backends/web/browser_exports.cpp")
+PROGRAMS = ("main.cpp", "backends/web/main_browser.cpp", "backends/web/browser_exports.cpp",
+            "backends/web/first_frame_tool.cpp")
 # A back-end that implements an interface another back-end declares.
 BACKEND_PEERS = {"backends/window": {"backends/window_loader"}}
 
