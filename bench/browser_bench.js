@@ -56,7 +56,11 @@ async function firstFrame(browser, url, rate) {
     await page.evaluateOnNewDocument(instrument);
     await page.goto(url);
     await waitFor(page, () => window.benchPaints.length > 0);
-    if (url.endsWith('one-canvas.html')) return { frame: await page.evaluate(() => window.benchPaints[0]) };
+    // A page without the early first screen (an older one, the one-canvas
+    // page) drew its first frame with its program.
+    if (!(await page.evaluate(() => !!document.getElementById('first-frame')))) {
+      return await page.evaluate(() => ({ frame: window.benchPaints[0], program: window.benchPaints[0] }));
+    }
     await waitFor(page, () => performance.getEntriesByName('korvela-program-first-frame').length > 0);
     return page.evaluate(() => ({ frame: window.benchPaints[0],
                                   program: performance.getEntriesByName('korvela-program-first-frame')[0].startTime }));
