@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "backends/web/view_picture.h"
@@ -15,9 +16,12 @@
 namespace {
 
 korvela::ViewPicture view_picture;
+constexpr std::size_t row_bytes = korvela::screen_width * 4;
 // 640 x 200 pixels, four bytes each (RGBA), as the program's image of the
-// screen holds them: lit where the first byte is above 127.
-alignas(4) std::uint8_t screen_rgba[korvela::screen_width * korvela::screen_height * 4];
+// screen holds them: lit where the first byte is above 127.  The screen the
+// view shows, and where the page puts the rows of the next one.
+alignas(4) std::uint8_t screen_rgba[row_bytes * korvela::screen_height];
+alignas(4) std::uint8_t incoming_rgba[row_bytes * korvela::screen_height];
 // A screen eight pixels a byte, the first in the highest bit, row by row.
 std::uint8_t screen_bits[korvela::screen_width * korvela::screen_height / 8];
 // What a paint gives the page: how many parts of the picture to show, and
@@ -31,8 +35,25 @@ struct ViewRects {
 
 #define KORVELA_VIEW_EXPORT extern "C" __attribute__((used, visibility("default")))
 
-// Where the page puts the screen's pixels.
+// The screen the view shows, and where the page puts the screen's rows.
 KORVELA_VIEW_EXPORT std::uint8_t* korvela_view_screen() { return screen_rgba; }
+KORVELA_VIEW_EXPORT std::uint8_t* korvela_view_incoming() { return incoming_rgba; }
+
+// Rows first..last of the incoming screen: those that differ from the screen
+// the view shows are taken into it.  Gives the first and last taken
+// (first << 16 | last), or -1 when none differs: a screen shown again
+// is not scaled or put on the view again.
+KORVELA_VIEW_EXPORT int korvela_view_take_rows(int first, int last) {
+    int taken_first = -1, taken_last = -1;
+    for (int y = first; y <= last; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
+        if (std::memcmp(incoming_rgba + at, screen_rgba + at, row_bytes) == 0) continue;
+        std::memcpy(screen_rgba + at, incoming_rgba + at, row_bytes);
+        if (taken_first < 0) taken_first = y;
+        taken_last = y;
+    }
+    return taken_first < 0 ? -1 : taken_first << 16 | taken_last;
+}
 
 // Where the page puts a screen eight pixels a byte (the first screen,
 // first_frame.js), and the call that turns it into the screen's pixels,
@@ -53,10 +74,10 @@ KORVELA_VIEW_EXPORT const std::uint8_t* korvela_view_resize(int width, int heigh
     return view_picture.pixels();
 }
 
-// Screen rows first..last changed (lit 0: the screen is black, whatever the
-// screen's pixels hold): the parts of the picture to show again.
-KORVELA_VIEW_EXPORT const ViewRects* korvela_view_paint(int lit, int first, int last) {
-    const std::vector<korvela::PictureRect>& rects = view_picture.paint(lit ? screen_rgba : nullptr, first, last);
+// Rows first..last of the screen changed: the parts of the picture to show
+// again.
+KORVELA_VIEW_EXPORT const ViewRects* korvela_view_paint(int first, int last) {
+    const std::vector<korvela::PictureRect>& rects = view_picture.paint(screen_rgba, first, last);
     view_rects = {static_cast<int>(rects.size()), rects.data()};
     return &view_rects;
 }

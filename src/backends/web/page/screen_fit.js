@@ -25,7 +25,7 @@ var korvelaFit = (function () {
   var wholeOnly = new URLSearchParams(location.search).get('scale') === 'whole';
   var view = document.getElementById('view');
   var context = view.getContext('2d', { alpha: false });
-  var lit = -1;         // the screen has something to show (0: black), -1 before the first paint
+  var painted = false;  // the module holds a screen to show
   var at = null;        // the picture's size and place in the view
   var sized = false;    // the module's picture has that size
   var picture = 0, image = null;  // the picture in the module's memory, and as an ImageData
@@ -34,7 +34,7 @@ var korvelaFit = (function () {
   // (a call throws) only when there is no memory for a picture.  Where the
   // page may not run WebAssembly there is no view (and no program either:
   // the page says why when the program cannot start).
-  var module = null, screenAt = 0;
+  var module = null, screenAt = 0, incomingAt = 0;
   try {
     var instance = new WebAssembly.Instance(new WebAssembly.Module(korvelaBytes(document.getElementById('view-wasm').textContent)), {
       env: { emscripten_notify_memory_growth: function () {} },
@@ -43,6 +43,7 @@ var korvelaFit = (function () {
     instance.exports._initialize();
     module = instance.exports;
     screenAt = module.korvela_view_screen();
+    incomingAt = module.korvela_view_incoming();
   } catch (e) {
     module = null;
   }
@@ -64,13 +65,20 @@ var korvelaFit = (function () {
   }
 
   // Screen rows first..last of `rgba` changed (640x200 pixels, four bytes
-  // each; null for a black screen), or all of them after a resize: they go
-  // to the module, which scales them; the page shows what it gives back.
+  // each; null: black): they go to the module, which scales those that
+  // differ from what the view shows; the page shows what it gives back.
   function paint(rgba, first, last) {
     if (!module) return;
-    if (rgba) memory().set(rgba.subarray(first * 640 * 4, (last + 1) * 640 * 4), screenAt + first * 640 * 4);
-    lit = rgba ? 1 : 0;
-    show(first, last);
+    var from = incomingAt + first * 640 * 4, to = incomingAt + (last + 1) * 640 * 4;
+    if (rgba) memory().set(rgba.subarray(first * 640 * 4, (last + 1) * 640 * 4), from);
+    else memory().fill(0, from, to);
+    var taken = module.korvela_view_take_rows(first, last);
+    if (!painted) {
+      painted = true;
+      show(0, HEIGHT - 1);
+    } else if (taken >= 0) {
+      show(taken >> 16, taken & 0xffff);
+    }
   }
 
   // A whole screen eight pixels a byte (the first in the highest bit, row
@@ -80,7 +88,7 @@ var korvelaFit = (function () {
     if (!module) return null;
     memory().set(bits, module.korvela_view_bits());
     module.korvela_view_screen_from_bits(colour0, colour1);
-    lit = 1;
+    painted = true;
     show(0, HEIGHT - 1);
     return new ImageData(new Uint8ClampedArray(module.memory.buffer, screenAt, 640 * HEIGHT * 4), 640, HEIGHT);
   }
@@ -100,7 +108,7 @@ var korvelaFit = (function () {
         first = 0;
         last = HEIGHT - 1;
       }
-      var answer = module.korvela_view_paint(lit, first, last);
+      var answer = module.korvela_view_paint(first, last);
     } catch (e) {
       return;  // no memory for the picture: the view stays black
     }
@@ -124,7 +132,7 @@ var korvelaFit = (function () {
     view.height = height;
     at = layout(width, height);
     sized = false;
-    if (lit >= 0) show(0, HEIGHT - 1);
+    if (painted) show(0, HEIGHT - 1);
   }
 
   // The browser's own count of the view's device pixels where it has one
