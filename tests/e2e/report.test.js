@@ -174,6 +174,9 @@ test('a second drop of the same files counts them once; leaving out the added fi
   await drop(page, ['!BANNA.QX1', '!CCARL.QX1'].map((name) => path.join(dir, name)), '#report-status');
   await reportCovers(page, 3);
   assert.deepEqual(await shownRows(page), printedRows(program(['report', ...two, '!CCARL.QX1'], dir).stdout));
+  // Onto the report itself: taken as well, not opened in its frame.
+  await drop(page, [path.join(dir, '!BROKEN.QX1')], '#report-frame');
+  await reportCovers(page, 4);
 
 });
 

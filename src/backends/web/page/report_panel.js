@@ -65,6 +65,8 @@ var korvelaReport = (function () {
     made.addEventListener('load', function () {
       try {
         made.style.height = (made.contentDocument.documentElement.scrollHeight + 20) + 'px';
+        made.contentDocument.addEventListener('dragover', onDragOver);
+        made.contentDocument.addEventListener('drop', onDrop);
       } catch (e) {
         // a frame the page may not look into keeps its own scroll bar
       }
@@ -126,13 +128,14 @@ var korvelaReport = (function () {
     });
   }
 
-  // A drop anywhere on the page is for the report; the browser never opens
-  // the file in place of the lesson.
-  document.addEventListener('dragover', function (e) {
+  // A drop anywhere on the page is for the report, the report's own frame
+  // too (reportFrame); the browser never opens the file in place of the
+  // lesson.
+  function onDragOver(e) {
     e.preventDefault();
     e.dataTransfer.dropEffect = 'copy';
-  });
-  document.addEventListener('drop', function (e) {
+  }
+  function onDrop(e) {
     e.preventDefault();
     // The items are only there during the event: files are taken now,
     // folders walked afterwards.
@@ -147,7 +150,9 @@ var korvelaReport = (function () {
     Promise.all(found).then(function (lists) {
       add([].concat.apply([], lists).filter(function (file) { return file; }));
     });
-  });
+  }
+  document.addEventListener('dragover', onDragOver);
+  document.addEventListener('drop', onDrop);
   var picker = document.getElementById('report-files');
   picker.addEventListener('change', function () {
     add(Array.prototype.slice.call(picker.files));
