@@ -47,25 +47,40 @@ function firstFrame() {
   return Buffer.from(packed).toString('base64');
 }
 
+// The view's module as screen_fit.js instantiates it: only these imports.
+function viewModule() {
+  const bytes = fs.readFileSync(viewFile);
+  const imports = WebAssembly.Module.imports(new WebAssembly.Module(bytes)).map((i) => `${i.module}.${i.name}`);
+  const given = ['env.emscripten_notify_memory_growth', 'wasi_snapshot_preview1.proc_exit'];
+  const unknown = imports.filter((name) => !given.includes(name));
+  if (unknown.length) throw new Error(`${viewFile} imports ${unknown.join(', ')}, which screen_fit.js does not give it`);
+  return bytes.toString('base64');
+}
+
 const shell = fs.readFileSync(shellFile, 'utf8');
-if (!shell.includes('{{{ SCRIPT }}}')) throw new Error(`${shellFile} has no {{{ SCRIPT }}} to put the scripts at`);
+for (const place of ['{{{ FIRST SCREEN }}}', '{{{ SCRIPT }}}']) {
+  if (!shell.includes(place)) throw new Error(`${shellFile} has no ${place} to put scripts at`);
+}
 const own = (name) => fs.readFileSync(path.join(__dirname, name), 'utf8');
 // Text in the page that the browser does not run as it reads it.
 const text = (id, body, what) => script(body, what).replace('<script>', `<script type="text/plain" id="${id}">`);
-// First the view and the first screen, shown at once (screen_fit.js,
-// first_frame.js); then the program's WebAssembly, and its compile started
-// at once (wasm_start.js), so that the browser compiles it while the rest
-// is read and run.  The zip writer is only needed for "Download all": it
-// stays text (page.js runs it when first asked).
-const scripts = [
-  text('view-wasm', fs.readFileSync(viewFile).toString('base64'), 'the view\'s WebAssembly'),
+// Right after the stage, before the rest of the page is read: the view and
+// the first screen, shown at once (screen_fit.js, first_frame.js).  At the
+// end of the page: the program's WebAssembly, and its compile started at
+// once (wasm_start.js), so that the browser compiles it while the rest is
+// read and run.  The zip writer is only needed for "Download all": it stays
+// text (page.js runs it when first asked).
+const firstScreen = [
+  text('view-wasm', viewModule(), 'the view\'s WebAssembly'),
   text('first-frame', firstFrame(), 'the first screen'),
   // One script, so that the browser does not stop between the two to draw.
   script(`${own('screen_fit.js')}\n${own('first_frame.js')}`, 'screen_fit.js and first_frame.js'),
+].join('\n');
+const scripts = [
   text('program-wasm', wasm, 'the program\'s WebAssembly'),
   script(own('wasm_start.js'), 'wasm_start.js'),
   script(fs.readFileSync(programFile, 'utf8'), programFile),
   text('zip-writer', zipWriter, 'the zip writer'),
 ].join('\n');
-fs.writeFileSync(`${outFile}.tmp`, shell.replace('{{{ SCRIPT }}}', () => scripts));
+fs.writeFileSync(`${outFile}.tmp`, shell.replace('{{{ FIRST SCREEN }}}', () => firstScreen).replace('{{{ SCRIPT }}}', () => scripts));
 fs.renameSync(`${outFile}.tmp`, outFile);
