@@ -77,3 +77,22 @@ test('keys pressed while only the first screen is shown reach the program', asyn
     await browser.close();
   }
 });
+
+test('a browser that compiles no module at once on the page\'s thread still shows the lesson on the view', async () => {
+  const refuse = () => {
+    WebAssembly.Module = function () { throw new RangeError('WebAssembly.Module is disallowed on the main thread'); };
+  };
+  const { browser, page, errors } = await openPage({ beforeLoad: refuse });
+  try {
+    await waitFor(page, () => performance.getEntriesByName('korvela-program-first-frame').length > 0);
+    const differ = await waitForCanvas(page, headless([]).screen);
+    assert.equal(differ, 0);
+    const refused = await shown(page);
+    const usual = await openPage({ browser });
+    await waitFor(usual.page, () => performance.getEntriesByName('korvela-program-first-frame').length > 0);
+    assert.deepEqual(refused, await shown(usual.page));
+    assert.deepEqual(errors, []);
+  } finally {
+    await browser.close();
+  }
+});

@@ -30,13 +30,16 @@ var korvelaFit = (function () {
   var sized = false;    // the module's picture has that size
   var picture = 0, image = null;  // the picture in the module's memory, and as an ImageData
 
-  // The module is a few kilobytes: compiled and started at once.  It stops
-  // (a call throws) only when there is no memory for a picture.  Where the
-  // page may not run WebAssembly there is no view (and no program either:
-  // the page says why when the program cannot start).
+  // The module is a few kilobytes: compiled and started at once, or, where
+  // the browser compiles only smaller ones on the page's thread, as soon as
+  // it has compiled it beside the page (what is painted meanwhile waits).
+  // It stops (a call throws) only when there is no memory for a picture.
+  // Where the page may not run WebAssembly there is no view (and no program
+  // either: the page says why when the program cannot start).
   var module = null, screenAt = 0, incomingAt = 0;
-  try {
-    var instance = new WebAssembly.Instance(new WebAssembly.Module(korvelaBytes(document.getElementById('view-wasm').textContent)), {
+  var waiting = null;  // until then: the screen's pixels, or the first screen eight a byte
+  function start(compiled) {
+    var instance = new WebAssembly.Instance(compiled, {
       env: { emscripten_notify_memory_growth: function () {} },
       wasi_snapshot_preview1: { proc_exit: function (code) { throw new Error('the view stopped (' + code + ')'); } },
     });
@@ -44,8 +47,18 @@ var korvelaFit = (function () {
     module = instance.exports;
     screenAt = module.korvela_view_screen();
     incomingAt = module.korvela_view_incoming();
+  }
+  var viewBytes = korvelaBytes(document.getElementById('view-wasm').textContent);
+  try {
+    start(new WebAssembly.Module(viewBytes));
   } catch (e) {
-    module = null;
+    WebAssembly.compile(viewBytes).then(function (compiled) {
+      start(compiled);
+      var shown = waiting;
+      waiting = null;
+      if (shown && shown.bits) paintBits(shown.bits, shown.colour0, shown.colour1);
+      else if (shown) paint(shown.rgba, 0, HEIGHT - 1);
+    }).catch(function () {});
   }
   function memory() { return new Uint8Array(module.memory.buffer); }
 
@@ -68,7 +81,13 @@ var korvelaFit = (function () {
   // each; null: black): they go to the module, which scales those that
   // differ from what the view shows; the page shows what it gives back.
   function paint(rgba, first, last) {
-    if (!module) return;
+    if (!module) {
+      // The program's first screen is all of it; later ones change rows of it.
+      if (!waiting || !waiting.rgba) waiting = { rgba: new Uint8Array(640 * HEIGHT * 4) };
+      if (rgba) waiting.rgba.set(rgba.subarray(first * 640 * 4, (last + 1) * 640 * 4), first * 640 * 4);
+      else waiting.rgba.fill(0, first * 640 * 4, (last + 1) * 640 * 4);
+      return;
+    }
     var from = incomingAt + first * 640 * 4, to = incomingAt + (last + 1) * 640 * 4;
     if (rgba) memory().set(rgba.subarray(first * 640 * 4, (last + 1) * 640 * 4), from);
     else memory().fill(0, from, to);
@@ -85,7 +104,10 @@ var korvelaFit = (function () {
   // by row) in the two colours given (RGBA, as 32-bit words in memory
   // order): on the view, and given back as an ImageData for #screen.
   function paintBits(bits, colour0, colour1) {
-    if (!module) return null;
+    if (!module) {
+      waiting = { bits: bits, colour0: colour0, colour1: colour1 };
+      return null;
+    }
     memory().set(bits, module.korvela_view_bits());
     module.korvela_view_screen_from_bits(colour0, colour1);
     painted = true;
