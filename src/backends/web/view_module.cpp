@@ -20,8 +20,8 @@ constexpr std::size_t row_bytes = korvela::screen_width * 4;
 // 640 x 200 pixels, four bytes each (RGBA), as the program's image of the
 // screen holds them: lit where the first byte is above 127.  The screen the
 // view shows, and where the page puts the rows of the next one.
-alignas(4) std::uint8_t screen_rgba[row_bytes * korvela::screen_height];
-alignas(4) std::uint8_t incoming_rgba[row_bytes * korvela::screen_height];
+std::uint8_t screen_rgba[row_bytes * korvela::screen_height];
+std::uint8_t incoming_rgba[row_bytes * korvela::screen_height];
 // A screen eight pixels a byte, the first in the highest bit, row by row.
 std::uint8_t screen_bits[korvela::screen_width * korvela::screen_height / 8];
 // What a paint gives the page: how many parts of the picture to show, and
@@ -45,6 +45,8 @@ KORVELA_VIEW_EXPORT std::uint8_t* korvela_view_incoming() { return incoming_rgba
 // is not scaled or put on the view again.
 KORVELA_VIEW_EXPORT int korvela_view_take_rows(int first, int last) {
     int taken_first = -1, taken_last = -1;
+    if (first < 0) first = 0;
+    if (last > korvela::screen_height - 1) last = korvela::screen_height - 1;
     for (int y = first; y <= last; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * row_bytes;
         if (std::memcmp(incoming_rgba + at, screen_rgba + at, row_bytes) == 0) continue;
@@ -60,9 +62,12 @@ KORVELA_VIEW_EXPORT int korvela_view_take_rows(int first, int last) {
 // colour 0 and colour 1 as given (RGBA, in memory order).
 KORVELA_VIEW_EXPORT std::uint8_t* korvela_view_bits() { return screen_bits; }
 KORVELA_VIEW_EXPORT void korvela_view_screen_from_bits(std::uint32_t colour_0, std::uint32_t colour_1) {
-    auto* pixels = reinterpret_cast<std::uint32_t*>(screen_rgba);
+    std::uint8_t* pixel = screen_rgba;
     for (std::size_t i = 0; i < sizeof screen_bits; ++i) {
-        for (int bit = 0; bit < 8; ++bit) *pixels++ = (screen_bits[i] >> (7 - bit)) & 1 ? colour_1 : colour_0;
+        for (int bit = 0; bit < 8; ++bit, pixel += 4) {
+            const std::uint32_t colour = (screen_bits[i] >> (7 - bit)) & 1 ? colour_1 : colour_0;
+            std::memcpy(pixel, &colour, sizeof colour);
+        }
     }
 }
 
