@@ -14,9 +14,9 @@
 // out, and only where something is lit now or was: a screen of text lights
 // few pixels, and the page's first frame is all of it.
 //
-// This runs before the page's first frame, compiled for size and run before
-// the browser has optimised it: plain arrays and loops, no vector filled an
-// element at a time.
+// This runs before the page's first frame, in a module of its own
+// (view_module.cpp) that the browser has not optimised yet: plain arrays and
+// loops, no vector filled an element at a time.
 
 namespace korvela {
 

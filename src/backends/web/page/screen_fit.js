@@ -21,7 +21,7 @@ function korvelaBytes(text) {
 }
 
 var korvelaFit = (function () {
-  var HEIGHT = 200, SHAPE_WIDTH = 640, SHAPE_HEIGHT = 400, SLACK = 4;
+  var HEIGHT = 200, ROW_BYTES = 640 * 4, SHAPE_WIDTH = 640, SHAPE_HEIGHT = 400, SLACK = 4;
   var wholeOnly = new URLSearchParams(location.search).get('scale') === 'whole';
   var view = document.getElementById('view');
   var context = view.getContext('2d', { alpha: false });
@@ -81,16 +81,14 @@ var korvelaFit = (function () {
   // each; null: black): they go to the module, which scales those that
   // differ from what the view shows; the page shows what it gives back.
   function paint(rgba, first, last) {
-    if (!module) {
-      // The program's first screen is all of it; later ones change rows of it.
-      if (!waiting || !waiting.rgba) waiting = { rgba: new Uint8Array(640 * HEIGHT * 4) };
-      if (rgba) waiting.rgba.set(rgba.subarray(first * 640 * 4, (last + 1) * 640 * 4), first * 640 * 4);
-      else waiting.rgba.fill(0, first * 640 * 4, (last + 1) * 640 * 4);
-      return;
-    }
-    var from = incomingAt + first * 640 * 4, to = incomingAt + (last + 1) * 640 * 4;
-    if (rgba) memory().set(rgba.subarray(first * 640 * 4, (last + 1) * 640 * 4), from);
-    else memory().fill(0, from, to);
+    // Without the module yet the rows wait in a screen of their own (the
+    // program's first screen is all of it; later ones change rows of it).
+    if (!module && !(waiting && waiting.rgba)) waiting = { rgba: new Uint8Array(ROW_BYTES * HEIGHT) };
+    var into = module ? memory() : waiting.rgba, base = module ? incomingAt : 0;
+    var from = first * ROW_BYTES, to = (last + 1) * ROW_BYTES;
+    if (rgba) into.set(rgba.subarray(from, to), base + from);
+    else into.fill(0, base + from, base + to);
+    if (!module) return;
     var taken = module.korvela_view_take_rows(first, last);
     if (!painted) {
       painted = true;
@@ -112,7 +110,7 @@ var korvelaFit = (function () {
     module.korvela_view_screen_from_bits(colour0, colour1);
     painted = true;
     show(0, HEIGHT - 1);
-    return new ImageData(new Uint8ClampedArray(module.memory.buffer, screenAt, 640 * HEIGHT * 4), 640, HEIGHT);
+    return new ImageData(new Uint8ClampedArray(module.memory.buffer, screenAt, ROW_BYTES * HEIGHT), 640, HEIGHT);
   }
 
   // Rows first..last of the module's copy of the screen, on the view.
