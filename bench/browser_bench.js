@@ -1,13 +1,24 @@
-// The web page's figures, in Debian's headless chromium: the page's size,
-// navigation to the first drawn frame beside a page of one canvas measured
-// the same way in the same run (median of fresh loads, at full speed and
-// with the CPU throttled 4x and 6x, as on a cheap classroom laptop), and to
-// the first frame the program drew itself (when it takes keys), CPU
-// while it idles on the title screen, and key-to-canvas time at the board.
+// The web page's figures, in Debian's headless chromium, each beside the
+// same figure of two reference pages measured in the same run, one load of
+// each in turn (the machine is noisy, so they share its moods):
+//   - a one-canvas page: a 640x200 canvas scaled by the browser, painted
+//     black by a few lines of script (the least a page can be that shows
+//     the lesson's first screen);
+//   - a minimal emscripten page: a C++ main that fills such a canvas,
+//     built here with the same emscripten as the page.
+// The first frame is the frame on the display: the first-contentful-paint
+// entry, observed from before the page's scripts, median of fresh loads at
+// full speed and with the CPU throttled 4x and 6x (a cheap classroom
+// laptop), in a 1366x768 and a 1920x1080 window.  Then CPU while the page
+// idles on the title screen, and key to frame at the board: from the key's
+// event to the first frame after the canvas that is shown took the change
+// (the same measure on a one-canvas page that paints on each key).
 // Prints figures beside their budgets; never fails.
 //
 //   KORVELA_PAGE=build/web/web/korvela.html node bench/browser_bench.js
+//   (KORVELA_BENCH_LOADS=N loads of each page per setting; 15 by default)
 'use strict';
+const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
@@ -15,127 +26,186 @@ const { pathToFileURL } = require('node:url');
 const zlib = require('node:zlib');
 const { openPage, press, typed, waitFor } = require(path.join(__dirname, '../tests/e2e/browser_page'));
 
-// Records when each key came and when the canvas that is shown was next
-// painted (#view where the page has one, which is painted from #screen).
+const LOADS = Number(process.env.KORVELA_BENCH_LOADS || 15);
+const VIEWS = [{ width: 1366, height: 768 }, { width: 1920, height: 1080 }];
+const RATES = [1, 4, 6];
+
+// Before any script of the page: the first contentful paint as the browser
+// reports it, and, for key to frame, when each key came and when the shown
+// canvas next took pixels.
 function instrument() {
-  window.benchPaints = [];
+  window.benchFirstFrame = null;
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) {
+      if (entry.name === 'first-contentful-paint' && window.benchFirstFrame === null) window.benchFirstFrame = entry.startTime;
+    }
+  }).observe({ type: 'paint', buffered: true });
+  window.benchPuts = [];
   window.benchKeys = [];
-  const put = CanvasRenderingContext2D.prototype.putImageData;
-  CanvasRenderingContext2D.prototype.putImageData = function (...args) {
-    put.apply(this, args);
-    if (this.canvas.id === 'view' || !document.getElementById('view')) window.benchPaints.push(performance.now());
-  };
+  const shown = (canvas) => canvas.id === 'view' || !document.getElementById('view');
+  for (const [proto, name] of [[CanvasRenderingContext2D.prototype, 'putImageData'],
+                               [CanvasRenderingContext2D.prototype, 'drawImage']]) {
+    const original = proto[name];
+    proto[name] = function (...args) {
+      original.apply(this, args);
+      if (shown(this.canvas)) window.benchPuts.push(performance.now());
+    };
+  }
   window.addEventListener('keydown', (e) => window.benchKeys.push(e.timeStamp), true);
 }
 
-// A 1920x1080 screen: the lesson's screen is then about 1650x1030.
-const VIEW = { width: 1920, height: 1080 };
+const ONE_CANVAS = '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>one canvas</title>' +
+  '<style>html,body{margin:0;background:#000;height:100%}canvas{display:block;width:100%;' +
+  'height:min(100vh,62.5vw);image-rendering:pixelated}</style></head>' +
+  '<body><canvas id="screen" width="640" height="200" tabindex="0"></canvas><script>' +
+  'var canvas = document.getElementById("screen"), c = canvas.getContext("2d"), image = c.createImageData(640, 200), n = 0;' +
+  'function paint() { for (var i = 0; i < image.data.length; i += 4) { image.data[i] = image.data[i + 1] = image.data[i + 2] = ' +
+  '(i >> 2) % 640 < n % 640 ? 255 : 0; image.data[i + 3] = 255; } c.putImageData(image, 0, 0); }' +
+  'paint(); canvas.focus(); document.addEventListener("keydown", function () { n += 8; paint(); });' +
+  '</script></body></html>';
 
-function percentile(sorted, p) {
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+const MINIMAL_CPP = `#include <emscripten.h>
+#include <cstdint>
+#include <vector>
+int main() {
+    std::vector<std::uint32_t> pixels(640 * 200, 0xff000000u);
+    EM_ASM({
+        var canvas = document.getElementById('screen');
+        var image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, $0, 640 * 200 * 4), 640, 200);
+        canvas.getContext('2d').putImageData(image, 0, 0);
+    }, pixels.data());
+}
+`;
+const MINIMAL_SHELL = '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>minimal</title>' +
+  '<style>html,body{margin:0;background:#000}canvas{display:block;width:100%;height:min(100vh,62.5vw);' +
+  'image-rendering:pixelated}</style></head><body><canvas id="screen" width="640" height="200"></canvas>' +
+  '{{{ SCRIPT }}}</body></html>';
+
+// The minimal emscripten page, or null where emscripten is not there.
+function minimalEmscriptenPage(dir) {
+  try {
+    fs.writeFileSync(path.join(dir, 'minimal.cpp'), MINIMAL_CPP);
+    fs.writeFileSync(path.join(dir, 'shell.html'), MINIMAL_SHELL);
+    execFileSync('em++', ['-O2', '-sSINGLE_FILE=1', '-sMINIFY_HTML=0', '--shell-file', 'shell.html', 'minimal.cpp',
+                          '-o', 'minimal.html'], { cwd: dir, stdio: 'ignore', env: { ...process.env, NODE_PATH: '/usr/share/nodejs' } });
+    return path.join(dir, 'minimal.html');
+  } catch (e) {
+    return null;
+  }
 }
 
-// The least a page can be that draws the lesson's first frame: one canvas
-// of the screen's size, painted black by a few lines of script.
-const ONE_CANVAS = '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>one canvas</title></head>' +
-  '<body style="margin:0;background:#000"><canvas id="screen" width="640" height="200"></canvas><script>' +
-  'var c = document.getElementById("screen").getContext("2d"), image = c.createImageData(640, 200);' +
-  'for (var i = 3; i < image.data.length; i += 4) image.data[i] = 255;' +
-  'c.putImageData(image, 0, 0);</script></body></html>';
-const LOADS = 10;
+function median(list) {
+  const sorted = [...list].sort((a, b) => a - b);
+  return sorted[Math.floor((sorted.length - 1) / 2)];
+}
 
-// Navigation start to the first putImageData on a fresh page, with the CPU
-// slowed `rate` times; and, on the lesson's page, to the first frame the
-// program drew itself (the page shows the first screen before that).
-async function firstFrame(browser, url, rate) {
+// Navigation start to the first contentful paint of a fresh page, with the
+// CPU slowed `rate` times.
+async function firstFrame(browser, url, rate, view) {
   const page = await browser.newPage();
   try {
     const session = await page.createCDPSession();
     await session.send('Emulation.setCPUThrottlingRate', { rate });
-    await page.setViewport(VIEW);
+    await page.setViewport(view);
     await page.evaluateOnNewDocument(instrument);
     await page.goto(url);
-    await waitFor(page, () => window.benchPaints.length > 0);
-    // A page without the early first screen (an older one, the one-canvas
-    // page) drew its first frame with its program.
-    if (!(await page.evaluate(() => !!document.getElementById('first-frame')))) {
-      return await page.evaluate(() => ({ frame: window.benchPaints[0], program: window.benchPaints[0] }));
-    }
-    await waitFor(page, () => performance.getEntriesByName('korvela-program-first-frame').length > 0);
-    return page.evaluate(() => ({ frame: window.benchPaints[0],
-                                  program: performance.getEntriesByName('korvela-program-first-frame')[0].startTime }));
+    await waitFor(page, () => window.benchFirstFrame !== null);
+    return page.evaluate(() => window.benchFirstFrame);
   } finally {
     await page.close();
   }
 }
 
+// Key to frame: each key waited for until the shown canvas took pixels,
+// then the frame that follows; `keys` alternate.
+async function keyToFrame(page, keys, count) {
+  await page.bringToFront();  // a tab behind another gets no frames
+  const latencies = [];
+  for (let i = 0; i < count; ++i) {
+    const puts = await page.evaluate(() => window.benchPuts.length);
+    await page.keyboard.press(keys[i % keys.length]);
+    await waitFor(page, (n) => window.benchPuts.length > n, puts);
+    latencies.push(await page.evaluate((n) => new Promise((resolve) => {
+      const key = window.benchKeys[window.benchKeys.length - 1];
+      const put = window.benchPuts.find((t, index) => index >= n && t >= key) - key;
+      requestAnimationFrame(() => setTimeout(() => resolve({ put, frame: performance.now() - key }), 0));
+    }), puts));
+  }
+  return latencies;
+}
+
+async function throttled(page, rate) {
+  const session = await page.createCDPSession();
+  await session.send('Emulation.setCPUThrottlingRate', { rate });
+}
+
 function line(what, figure, budget, within) {
-  console.log(`${what.padEnd(36)} ${figure.padStart(14)}   budget ${budget.padEnd(12)} ${within ? 'within' : 'OVER'}`);
+  console.log(`${what.padEnd(44)} ${figure.padStart(22)}   budget ${budget.padEnd(16)} ${within ? 'within' : 'OVER'}`);
 }
 
 async function main() {
   const bytes = fs.readFileSync(process.env.KORVELA_PAGE);
-  const size = bytes.length;
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-bench-'));
-  const reference = path.join(dir, 'one-canvas.html');
-  fs.writeFileSync(reference, ONE_CANVAS);
+  const canvasPage = path.join(dir, 'one-canvas.html');
+  fs.writeFileSync(canvasPage, ONE_CANVAS);
+  const minimalPage = minimalEmscriptenPage(dir);
+  const pages = { lesson: pathToFileURL(process.env.KORVELA_PAGE).href, canvas: pathToFileURL(canvasPage).href };
+  if (minimalPage) pages.minimal = pathToFileURL(minimalPage).href;
   const { browser, page } = await openPage({ beforeLoad: instrument });
   try {
-    await page.setViewport(VIEW);
-    await waitFor(page, () => window.benchPaints.length > 0);
-    // Side by side: one load of each page in turn, so both see the same machine.
-    const frames = [];
-    for (const rate of [1, 4, 6]) {
-      const lesson = [], program = [], canvas = [];
-      for (let i = 0; i < LOADS; ++i) {
-        const loaded = await firstFrame(browser, pathToFileURL(process.env.KORVELA_PAGE).href, rate);
-        lesson.push(loaded.frame);
-        program.push(loaded.program);
-        canvas.push((await firstFrame(browser, pathToFileURL(reference).href, rate)).frame);
+    console.log(`korvela.html in headless chromium; medians of ${LOADS} fresh loads of each page, interleaved`);
+    line('page size', `${bytes.length} B`, '<= 225,000 B', bytes.length <= 225000);
+    console.log(`  (gzipped ${zlib.gzipSync(bytes, { level: 9 }).length} B; the one-canvas page ${ONE_CANVAS.length} B` +
+                (minimalPage ? `, the minimal emscripten page ${fs.statSync(minimalPage).size} B)` : ')'));
+    for (const view of VIEWS) {
+      for (const rate of RATES) {
+        const times = Object.fromEntries(Object.keys(pages).map((k) => [k, []]));
+        for (let i = 0; i < LOADS; ++i) {
+          for (const [kind, url] of Object.entries(pages)) times[kind].push(await firstFrame(browser, url, rate, view));
+        }
+        const lesson = median(times.lesson), canvas = median(times.canvas);
+        line(`first frame ${view.width}x${view.height}, CPU ${rate}x: page (canvas)`,
+             `${lesson.toFixed(1)} (${canvas.toFixed(1)}) ms ${(lesson / canvas).toFixed(2)}x`, '<= 1.5x canvas',
+             lesson <= 1.5 * canvas);
+        if (times.minimal) console.log(`  (the minimal emscripten page: ${median(times.minimal).toFixed(1)} ms)`);
       }
-      for (const list of [lesson, program, canvas]) list.sort((a, b) => a - b);
-      frames.push({ rate, lesson: percentile(lesson, 50), program: percentile(program, 50), canvas: percentile(canvas, 50) });
     }
 
     // Idle on the title screen: the program waits for a key.
+    await page.setViewport(VIEWS[1]);
     await new Promise((r) => setTimeout(r, 1000));
     const before = await page.metrics();
     const started = Date.now();
     await new Promise((r) => setTimeout(r, 5000));
     const afterIdle = await page.metrics();
     const idleShare = (afterIdle.TaskDuration - before.TaskDuration) / ((Date.now() - started) / 1000);
+    line('CPU idling 5 s on the title screen', `${(idleShare * 100).toFixed(2)} %`, '< 1 % core', idleShare < 0.01);
 
-    // At the board: the bar down and up again, one key at a time, each
-    // waited for until its frame is on the canvas.
+    // At the board: the bar down and up again, one key at a time; beside
+    // it the one-canvas page repainting on each key, at the same speeds.
     await press(page, ['S', ...typed('ANNA'), 'Enter', ...typed('OPB'), 'Enter', 'Z', '1', 'Enter']);
     await waitFor(page, () => document.getElementById('speech').textContent.includes('CHOOSE A LINE'));
     await new Promise((r) => setTimeout(r, 500));
-    const latencies = [];
-    for (let i = 0; i < 200; ++i) {
-      const paints = await page.evaluate(() => window.benchPaints.length);
-      await page.keyboard.press(i % 2 === 0 ? 'A' : 'Q');
-      await waitFor(page, (n) => window.benchPaints.length > n, paints);
-      latencies.push(await page.evaluate((n) => {
-        const key = window.benchKeys[window.benchKeys.length - 1];
-        return window.benchPaints.find((t, index) => index >= n && t >= key) - key;
-      }, paints));
+    const reference = await browser.newPage();
+    await reference.setViewport(VIEWS[1]);
+    await reference.evaluateOnNewDocument(instrument);
+    await reference.goto(pages.canvas);
+    for (const rate of [1, 6]) {
+      await throttled(page, rate);
+      await throttled(reference, rate);
+      const lesson = [], canvas = [];
+      for (let round = 0; round < 5; ++round) {
+        lesson.push(...await keyToFrame(page, ['A', 'Q'], 20));
+        canvas.push(...await keyToFrame(reference, ['A', 'Q'], 20));
+      }
+      for (const what of ['put', 'frame']) {
+        const mine = median(lesson.map((l) => l[what])), theirs = median(canvas.map((l) => l[what]));
+        line(`key to ${what === 'put' ? 'canvas' : 'frame '} 1920x1080, CPU ${rate}x: page (canvas)`,
+             `${mine.toFixed(2)} (${theirs.toFixed(2)}) ms ${(mine / theirs).toFixed(2)}x`, '<= 1.5x canvas', mine <= 1.5 * theirs);
+      }
     }
-    latencies.sort((a, b) => a - b);
-    const p99 = percentile(latencies, 99);
-
-    console.log(`korvela.html in headless chromium, ${VIEW.width}x${VIEW.height} view`);
-    line('page size', `${size} B`, '<= 400 KB', size <= 400 * 1024);
-    console.log(`  (gzipped ${zlib.gzipSync(bytes, { level: 9 }).length} B; the one-canvas page ${ONE_CANVAS.length} B)`);
-    for (const { rate, lesson, program, canvas } of frames) {
-      line(`first frame, CPU ${rate}x: page (canvas)`, `${lesson.toFixed(0)} (${canvas.toFixed(0)}) ms`, '<= 2x canvas',
-           lesson <= 2 * canvas);
-      console.log(`  (the program's own first frame: ${program.toFixed(0)} ms)`);
-    }
-    console.log(`  (first frame: navigation to the first paint, median of ${LOADS} fresh loads each; the page shows`);
-    console.log('   the first screen before its program has been read, and the program then draws the same screen)');
-    line('CPU idling 5 s on the title screen', `${(idleShare * 100).toFixed(2)} %`, '< 1 % core', idleShare < 0.01);
-    line('key to canvas, p99 of 200 keys', `${p99.toFixed(2)} ms`, '< 16.7 ms', p99 < 16.7);
-    console.log(`  (key to canvas: median ${percentile(latencies, 50).toFixed(2)} ms, max ${latencies[latencies.length - 1].toFixed(2)} ms)`);
+    console.log('  (medians of 100 keys: from the key event to the shown canvas taking the change, and to the end');
+    console.log('   of the frame that follows it)');
   } finally {
     await browser.close();
     fs.rmSync(dir, { recursive: true, force: true });
