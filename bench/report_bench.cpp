@@ -20,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "backends/disk/atomic_file.h"
-#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
+#include "backends/stores/folder/atomic_file.h"
+#include "backends/stores/folder/folder_storage.h"
 #include "console/console.h"
+#include "record/score_record.h"
 #include "report/report_command.h"
-#include "scores/score_record.h"
 #include "texts/catalogue.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
+#include "backends/stores/folder/folder_storage.h"
 #include "console/console.h"
 #include "console/control.h"
 #include "console/utf8.h"

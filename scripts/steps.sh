@@ -108,7 +108,7 @@ web_build_options() {
   export NODE_PATH=/usr/share/nodejs
   local toolchain modules=build/web/page_modules
   mkdir -p "$modules"
-  cp src/backends/web/page/package.json src/backends/web/page/package-lock.json "$modules/"
+  cp packaging/page/package.json packaging/page/package-lock.json "$modules/"
   (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
   toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
   web_build_options=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKORVELA_WERROR=ON

@@ -8,10 +8,10 @@
 
 #include "console/backend.h"
 #include "console/pause.h"
-#include "console/score_file_format.h"
-#include "console/score_storage.h"
 #include "console/screen.h"
 #include "console/stop_key.h"
+#include "record/record_store.h"
+#include "record/score_file_format.h"
 
 // The one layer through which the program shows anything, reads keys,
 // sounds the bell, reads the clock and writes the score file.

@@ -2,8 +2,8 @@
 // written through the score storage.
 
 #include "console/console.h"
-#include "console/score_file_format.h"
 #include "console/utf8.h"
+#include "record/score_file_format.h"
 
 namespace korvela {
 

@@ -6,7 +6,7 @@
 #include "exercise/exercise.h"
 #include "lesson/screen_columns.h"
 #include "menu/choice.h"
-#include "scores/score_record.h"
+#include "record/score_record.h"
 #include "texts/first_order.h"
 
 namespace korvela {

@@ -6,7 +6,7 @@
 #include <map>
 #include <tuple>
 
-#include "scores/gradebook_score.h"
+#include "record/gradebook_score.h"
 #include "texts/first_order.h"
 
 namespace korvela {

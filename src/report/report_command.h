@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "console/score_file_format.h"
+#include "record/score_file_format.h"
 
 // `korvela report [--csv FILE] [--html FILE] [DIR|FILE]...`: reads every
 // score file (!*.QX1, any letter case) in the folders and the files named,

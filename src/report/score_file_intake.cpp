@@ -2,7 +2,7 @@
 
 #include <variant>
 
-#include "console/score_file_format.h"
+#include "record/score_file_format.h"
 #include "report/score_file_reader.h"
 
 namespace korvela {

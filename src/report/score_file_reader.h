@@ -9,7 +9,7 @@
 
 #include "lesson/lesson.h"
 #include "lesson/table.h"
-#include "scores/score_record.h"
+#include "record/score_record.h"
 
 // Reads a score file back, for the teacher's class report.  The lesson itself
 // never does: this sits apart and only looks at bytes.  It accepts exactly

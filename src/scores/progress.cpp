@@ -1,6 +1,6 @@
 #include "scores/progress.h"
 
-#include "scores/gradebook_score.h"
+#include "record/gradebook_score.h"
 #include "texts/first_order.h"
 
 namespace korvela {

@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "lesson/lesson.h"
-#include "scores/score_record.h"
+#include "record/score_record.h"
 
 // The lesson's progress for a storage that keeps a learner's record (a
 // learning platform): each text as it is done, and each save.  Other

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "console/score_file_format.h"
 #include "console/utf8.h"
+#include "record/score_file_format.h"
+#include "record/score_record.h"
 #include "scores/progress.h"
-#include "scores/score_record.h"
 
 namespace korvela {
 

@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
+#include "backends/stores/folder/folder_storage.h"
 #include "console/console.h"
 #include "console/control.h"
 #include "console/error_numbers.h"

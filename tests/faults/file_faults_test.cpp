@@ -30,8 +30,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
+#include "backends/stores/folder/folder_storage.h"
 #include "console/console.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"

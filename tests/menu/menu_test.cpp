@@ -9,7 +9,7 @@
 
 #include "backends/headless/headless_backend.h"
 #include "lesson/lesson.h"
-#include "scores/score_record.h"
+#include "record/score_record.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
 #include "texts/catalogue.h"

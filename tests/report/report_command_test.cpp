@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "backends/disk/atomic_file.h"
+#include "backends/stores/folder/atomic_file.h"
 #include "console/utf8.h"
 #include "report/report_command.h"
 #include "support/lesson_solver.h"

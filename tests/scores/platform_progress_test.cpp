@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "scores/gradebook_score.h"
+#include "record/gradebook_score.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
 #include "support/platform_record.h"

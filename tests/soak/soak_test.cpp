@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "app/program.h"
-#include "backends/disk/folder_storage.h"
+#include "backends/stores/folder/folder_storage.h"
 #include "console/console.h"
 #include "lesson/lesson.h"
 #include "soak/random_student.h"

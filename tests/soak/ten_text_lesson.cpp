@@ -22,8 +22,8 @@
 #include <string>
 
 #include "app/program.h"
-#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
+#include "backends/stores/folder/folder_storage.h"
 #include "console/console.h"
 #include "lesson/lesson.h"
 #include "texts/catalogue.h"

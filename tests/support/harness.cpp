@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/program.h"
-#include "backends/disk/folder_storage.h"
+#include "backends/stores/folder/folder_storage.h"
 #include "console/font.h"
 #include "console/utf8.h"
 

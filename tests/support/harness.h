@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
+#include "backends/stores/folder/folder_storage.h"
 #include "console/console.h"
 #include "console/font.h"
 #include "lesson/lesson.h"

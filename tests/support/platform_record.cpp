@@ -1,6 +1,6 @@
 #include "support/platform_record.h"
 
-#include "backends/disk/folder_storage.h"
+#include "backends/stores/folder/folder_storage.h"
 #include "console/error_numbers.h"
 
 namespace korvela::testing {

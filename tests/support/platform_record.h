@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/score_storage.h"
+#include "record/record_store.h"
 
 // A learning platform's record as the program sees one: score files go to
 // the folder as a folder storage writes them, and every progress told is

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include "record/score_record.h"
 #include "scores/save_scores.h"
-#include "scores/score_record.h"
 #include "scores/stop_flow.h"
 #include "texts/catalogue.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "lesson/lesson.h"
-#include "scores/gradebook_score.h"
+#include "record/gradebook_score.h"
 #include "texts/first_order.h"
 
 namespace korvela {

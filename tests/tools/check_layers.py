@@ -22,9 +22,8 @@ import sys
 from pathlib import Path
 
 FEATURES = ("texts", "menu", "exercise", "scores", "report")
-BACKENDS = ("terminal", "window", "window_loader", "headless", "disk", "web")
-PROGRAMS = ("main.cpp", "backends/web/main_browser.cpp", "backends/web/browser_exports.cpp",
-            "backends/web/first_frame_tool.cpp")
+BACKENDS = ("terminal", "window", "window_loader", "headless", "stores", "web")
+PROGRAMS = ("main.cpp", "main_page.cpp", "page_exports.cpp", "first_frame_tool.cpp")
 # A back-end that implements an interface another back-end declares.
 BACKEND_PEERS = {"backends/window": {"backends/window_loader"}}
 

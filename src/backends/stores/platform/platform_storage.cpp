@@ -1,10 +1,10 @@
-#include "backends/web/platform_storage.h"
+#include "backends/stores/platform/platform_storage.h"
 
 #include <emscripten.h>
 
 #include <string>
 
-#include "backends/web/whole_file_storage.h"
+#include "backends/stores/browser/whole_file_storage.h"
 
 // The page's side is page/scorm.js, as window.korvelaScorm.  Each call
 // gives 0 when the platform took it all.

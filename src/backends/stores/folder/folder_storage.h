@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "backends/disk/atomic_file.h"
-#include "console/score_storage.h"
+#include "backends/stores/folder/atomic_file.h"
+#include "record/record_store.h"
 
 // Score files in a folder on disk, each written as an AtomicFile: a reader
 // (or a crash) sees the old file or the new, never half of one.  Many

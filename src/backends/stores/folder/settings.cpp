@@ -1,4 +1,4 @@
-#include "backends/disk/settings.h"
+#include "backends/stores/folder/settings.h"
 
 #include <fstream>
 

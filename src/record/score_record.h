@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/score_file_format.h"
 #include "lesson/lesson.h"
+#include "record/score_file_format.h"
 
 // The score file as the lesson fills it; its format is in
 // console/score_file_format.h.

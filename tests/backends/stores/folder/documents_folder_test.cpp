@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "backends/disk/documents_folder.h"
+#include "backends/stores/folder/documents_folder.h"
 
 namespace korvela {
 namespace {

@@ -1,4 +1,4 @@
-#include "scores/score_record.h"
+#include "record/score_record.h"
 
 #include "console/number_text.h"
 #include "console/utf8.h"

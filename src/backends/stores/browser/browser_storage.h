@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "console/score_storage.h"
+#include "record/record_store.h"
 
 // Score files in the browser: each completed file's exact bytes are kept in
 // the browser's own storage (so a reload or a closed tab loses nothing) and

@@ -1,4 +1,4 @@
-#include "backends/disk/atomic_file.h"
+#include "backends/stores/folder/atomic_file.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "backends/disk/name_lock.h"
+#include "backends/stores/folder/name_lock.h"
 
 namespace korvela {
 

@@ -1,11 +1,11 @@
-#include "backends/web/browser_storage.h"
+#include "backends/stores/browser/browser_storage.h"
 
 #include <emscripten.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "backends/web/whole_file_storage.h"
+#include "backends/stores/browser/whole_file_storage.h"
 
 // clang-format off
 // Offers the download and keeps the file: 0 when kept, 1 when the browser's

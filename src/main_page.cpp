@@ -4,10 +4,10 @@
 #include <utility>
 
 #include "app/program.h"
+#include "backends/stores/browser/browser_storage.h"
+#include "backends/stores/platform/platform_storage.h"
 #include "backends/web/browser_backend.h"
 #include "backends/web/browser_own_texts.h"
-#include "backends/web/browser_storage.h"
-#include "backends/web/platform_storage.h"
 #include "console/console.h"
 #include "lesson/lesson.h"
 #include "texts/texts_file.h"

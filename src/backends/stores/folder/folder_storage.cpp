@@ -1,4 +1,4 @@
-#include "backends/disk/folder_storage.h"
+#include "backends/stores/folder/folder_storage.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "backends/disk/name_lock.h"
+#include "backends/stores/folder/name_lock.h"
 #include "console/error_numbers.h"
 
 namespace korvela {

@@ -1,4 +1,4 @@
-#include "scores/gradebook_score.h"
+#include "record/gradebook_score.h"
 
 #include <algorithm>
 #include <cmath>

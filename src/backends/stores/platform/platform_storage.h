@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "console/score_storage.h"
+#include "record/record_store.h"
 
 // Score files in a learning platform (the page as a SCORM package): the
 // file's bytes, the score, the status and one interaction per text go to

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "console/error_numbers.h"
-#include "console/score_storage.h"
+#include "record/record_store.h"
 
 // A storage that takes a score file in one piece: the bytes gather here and
 // reach the page at commit, so what the page keeps is replaced whole or not

@@ -1,4 +1,4 @@
-#include "backends/disk/atomic_file.h"
+#include "backends/stores/folder/atomic_file.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -12,8 +12,8 @@
 #include <set>
 #include <string>
 
-#include "backends/disk/folder_storage.h"
-#include "backends/disk/name_lock.h"
+#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/name_lock.h"
 
 #include "support/harness.h"
 

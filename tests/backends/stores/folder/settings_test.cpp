@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "backends/disk/settings.h"
+#include "backends/stores/folder/settings.h"
 
 #include "support/harness.h"
 

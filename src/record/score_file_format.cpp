@@ -1,4 +1,4 @@
-#include "console/score_file_format.h"
+#include "record/score_file_format.h"
 
 namespace korvela {
 

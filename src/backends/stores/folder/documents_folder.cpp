@@ -1,4 +1,4 @@
-#include "backends/disk/documents_folder.h"
+#include "backends/stores/folder/documents_folder.h"
 
 #include <fstream>
 #include <optional>

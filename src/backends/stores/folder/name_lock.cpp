@@ -1,4 +1,4 @@
-#include "backends/disk/name_lock.h"
+#include "backends/stores/folder/name_lock.h"
 
 #include <fcntl.h>
 #include <signal.h>

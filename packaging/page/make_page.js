@@ -61,7 +61,7 @@ const shell = fs.readFileSync(shellFile, 'utf8');
 for (const place of ['{{{ FIRST SCREEN }}}', '{{{ SCRIPT }}}']) {
   if (!shell.includes(place)) throw new Error(`${shellFile} has no ${place} to put scripts at`);
 }
-const own = (name) => fs.readFileSync(path.join(__dirname, name), 'utf8');
+const own = (name) => fs.readFileSync(path.join(__dirname, '../../src/backends/web/page', name), 'utf8');
 // Text in the page that the browser does not run as it reads it.
 const text = (id, body, what) => script(body, what).replace('<script>', `<script type="text/plain" id="${id}">`);
 // Right after the stage, before the rest of the page is read: the view and

@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "app/program.h"
-#include "backends/disk/folder_storage.h"
 #include "backends/headless/headless_backend.h"
+#include "backends/stores/folder/folder_storage.h"
 #include "backends/web/screen_image.h"
 #include "console/console.h"
 
