@@ -16,6 +16,12 @@
 //
 // The program waits for a key or a pause through waitForInput: it is
 // suspended (emscripten's Asyncify) until a key comes or the time is up.
+// Only the functions that can be on its stack then are built able to
+// suspend (-sASYNCIFY_ONLY, where the page's program is linked): main, the
+// browser back-end's own, every Console member and every function whose
+// parameters name the Console.  A lesson step reaches the waits only through
+// the Console it is handed; a function that reached one some other way would
+// not carry on where it stood when the page resumes it.
 var korvelaKeyboard = (function () {
   var canvas = document.getElementById('screen');
   var queue = [], wake = null, timer = null;

@@ -16,7 +16,7 @@
 //  - the program's WebAssembly, gzip-compressed, handed to the browser's
 //    compiler as soon as it is read (wasm_start.js, wasm_loader.js);
 //  - the program's script: emscripten's glue with the page's scripts before
-//    it, in the order src/backends/web/CMakeLists.txt lists them: the
+//    it, in the order the build lists them (korvela_page_scripts): the
 //    platform (platform_page.js, runtime_search.js, scorm.js, policy.js), the
 //    keys (keys.js, keyboard.js), the tone (sound.js), the spoken screen
 //    (speech.js), the screen (view.js), leaving (leaving.js), the kept score
@@ -25,8 +25,10 @@
 //    teacher's texts (own_texts.js);
 //  - the zip writer, as text until "Download all" first needs it.
 // The program starts and shows the same first screen, so nothing changes on
-// the view; view.js marks that moment and lays out the rest of the page a
-// frame later.
+// the view; view.js marks that moment (the performance mark
+// korvela-program-first-frame) and lays out the rest of the page a frame
+// later.  `scripts/web.sh bench` gives the first frame and the program's own
+// beside a page of one canvas.
 var korvela = (function () {
   var ending = document.getElementById('ending');
   function report(line) {

@@ -5,6 +5,11 @@
 // (kept_files.js), no class report, no texts picker, no question before the
 // tab closes (leaving.js); and the lesson's end leaves a plain closing screen
 // with no new run, which would go to the same learner's record.
+//
+// Another kind of launch, in a file of its own beside scorm.js, finds its
+// platform its own way, calls enter() as it loads and ended() once its
+// attempt is over; the rest of the page follows korvelaPlatform.inside
+// (kept_files.js, leaving.js, policy.js).
 var korvelaPlatform = (function () {
   var platform = { inside: false, enter: enter, ended: ended };
   // The page is in a platform: said at once, before the rest of the page's
