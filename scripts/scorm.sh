@@ -58,8 +58,7 @@ case "${1:-}" in
     bash scripts/build.sh "$native" headless_run "${test_build_options[@]}"
     stage_begin "running the SCORM packages' tests under node (tests/scorm)"
     KORVELA_HEADLESS_RUN="$(realpath "$native")/tests/headless_run" KORVELA_SCORM_ZIPS="$PWD/$out" \
-      counted build/scorm/node-tests.log node node --test --test-reporter=spec tests/scorm/runtime.test.js \
-      tests/scorm/manifest.test.js
+      counted build/scorm/node-tests.log node node --test --test-reporter=spec tests/scorm/*.test.js
     stage_end
     ;;
   *)

@@ -1,7 +1,7 @@
 // Shared by the SCORM tests: lessons run by the headless program as in a
-// learning platform, and the page's adapter (scorm.js) run under node
-// against a platform's run-time (scorm-again), held to the standard by
-// strict_api.js.
+// learning platform, and the page's adapter (scorm.js, with the platform's
+// parts it stands on) run under node against a platform's run-time
+// (scorm-again), held to the standard by strict_api.js.
 'use strict';
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
@@ -11,7 +11,9 @@ const vm = require('node:vm');
 
 const HEADLESS_RUN = process.env.KORVELA_HEADLESS_RUN;
 const REPO = path.join(__dirname, '..', '..');
-const SCORM_JS = path.join(REPO, 'src', 'backends', 'web', 'page', 'scorm.js');
+// In the order the page has them.
+const ADAPTER = ['platform_page.js', 'runtime_search.js', 'scorm.js', 'policy.js']
+  .map((file) => path.join(REPO, 'src', 'backends', 'web', 'page', file));
 const RUNTIME = {
   '1.2': require.resolve('scorm-again/scorm12'),
   '2004': require.resolve('scorm-again/scorm2004'),
@@ -90,7 +92,7 @@ function platformWindow(version) {
 }
 
 function loadAdapter(page) {
-  vm.runInContext(fs.readFileSync(SCORM_JS, 'utf8'), page);
+  for (const file of ADAPTER) vm.runInContext(fs.readFileSync(file, 'utf8'), page);
   return vm.runInContext('korvelaScorm', page);
 }
 

@@ -1,7 +1,13 @@
 // The teacher's texts file for slots 14 to 20: chosen on the page, checked by
 // the program's own texts reader (as `korvela --texts` checks one), kept in
 // this browser for the next students and loaded by the program at every
-// start of the page (src/main_browser.cpp).
+// start of the page (main_browser.cpp, the page's program, through
+// browser_own_texts.cpp).  A file with a problem lists every problem as
+// FILE:LINE: what is wrong, and is not kept; the lesson goes on as it was.  A
+// good one is kept (under the page's own address, kept_files.js) and the
+// page starts again with its texts.  A kept file is checked again at each
+// start; should it not read, the page says why and the lesson runs without
+// it.
 var korvelaOwnTexts = (function () {
   var KEY = korvela.store + 'textsfile';  // this copy of the page's own
   var state = document.getElementById('own-texts-state');

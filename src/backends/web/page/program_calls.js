@@ -1,4 +1,5 @@
-// The page's calls into the program beyond the lesson (src/browser_exports.cpp):
+// The page's calls into the program beyond the lesson, the functions
+// browser_exports.cpp gives the page (the class report, the texts check):
 // bytes in through the program's memory, lists of byte strings back out.
 var korvelaCalls = (function () {
   var ready = new Promise(function (resolve) {

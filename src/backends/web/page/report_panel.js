@@ -1,6 +1,11 @@
-// The class report in the panel of kept score files: the kept files and any
-// the teacher drops onto the page or adds with the file picker, read and
-// reported by the program's own reader (the same as `korvela report`).
+// The class report in the panel of kept score files: the kept files (the
+// students' current ones, no earlier attempts) and any the teacher drops
+// onto the page (files, or a folder's !*.QX1 files) or adds with the file
+// picker, read and reported by the program's own reader (the same report as
+// `korvela report`; a file that does not read gets its own line).  Its two
+// downloads are the same bytes as `korvela report --csv` and `--html` over
+// those files.  Added files are only read, never kept, and can be left out
+// again.
 var korvelaReport = (function () {
   var added = [];  // { name, bytes, size } of files dropped or picked, for this visit only
   var csv = null, html = null;

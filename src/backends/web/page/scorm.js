@@ -1,42 +1,20 @@
-// The page inside a learning platform: a SCORM run-time found in a frame
-// above this page or in the window that opened it.  Without one the page
-// is the plain lesson and this does nothing.  With one, the program's
-// platform storage (platform_storage.cpp) sends everything here, and only
-// here: each text done as an interaction, the 0-100 score, the status, the
-// whole score file as suspend_data, then a commit.
+// The page inside a learning platform that plays SCORM (1.2 or 2004): a
+// run-time found in a frame above this page or above the window that opened
+// it (runtime_search.js).  Without one the page is the plain lesson and this
+// does nothing.  With one, the page is the platform's (platform_page.js) and
+// the program's platform storage (platform_storage.cpp) sends everything
+// here, and only here: each text done as an interaction (its number and
+// title, the turns taken, the fewest turns, the time), the 0-100 score, the
+// status ("incomplete" from the start, "completed" once the lesson is
+// stopped or ten texts are done), the whole score file as suspend_data, then
+// a commit: after every text done, so a window closed halfway keeps what was
+// done.  The attempt ends once, at the lesson's end or when the page goes.
 var korvelaScorm = (function () {
-  // The API as the standards say to look for it: 2004's first, then 1.2's;
-  // each up the chain of parent frames, then from the opener up.  A frame
-  // of another origin cannot be looked into: the search ends there.
-  function lookUp(from, name) {
-    for (var w = from, hops = 0; w && hops < 500; ++hops) {
-      try {
-        if (w[name]) return w[name];
-      } catch (e) {
-        return null;
-      }
-      var parent;
-      try {
-        parent = w.parent;
-      } catch (e) {
-        return null;
-      }
-      if (!parent || parent === w) return null;
-      w = parent;
-    }
-    return null;
-  }
-  function opener() {
-    try {
-      return window.opener || null;
-    } catch (e) {
-      return null;
-    }
-  }
+  // 2004's run-time first, then 1.2's (runtime_search.js).
   function find() {
     var names = [['API_1484_11', '2004'], ['API', '1.2']];
     for (var i = 0; i < names.length; ++i) {
-      var api = lookUp(window, names[i][0]) || lookUp(opener(), names[i][0]);
+      var api = korvelaFindRuntime(names[i][0]);
       if (api) return { api: api, version: names[i][1] };
     }
     return null;
@@ -169,44 +147,21 @@ var korvelaScorm = (function () {
     call('LMSFinish', 'Terminate', ['']);
     state = 'finished';
   }
-  // The program ended (the teacher's "1", or a fault): a plain closing
-  // screen, and no new run, which would go to the same learner's record.
+  // The program ended (the teacher's "1", or a fault): the platform's
+  // closing screen (platform_page.js).
   function ended() {
     finish();
-    document.getElementById('ended').textContent =
-      'The lesson has ended. The results are with the learning platform; you may close this window.';
-    document.getElementById('again').hidden = true;
+    korvelaPlatform.ended();
   }
   if (api) {
-    // Nothing of this browser's: no kept files, no class report, no texts
-    // picker, all of which the platform's users would share.
-    ['scores', 'own-texts'].forEach(function (id) {
-      var part = document.getElementById(id);
-      if (part) part.hidden = true;
-    });
-    Array.prototype.forEach.call(document.querySelectorAll('#bar a'), function (link) { link.hidden = true; });
+    korvelaPlatform.enter();
     window.addEventListener('pagehide', finish);
     window.addEventListener('beforeunload', function () { if (state === 'running') finish(); });
   }
 
-  // A policy that forbids compiling WebAssembly stops the program before it
-  // runs: nothing was sent, and the page says why.
-  var blockedWasm = false;
-  document.addEventListener('securitypolicyviolation', function (e) {
-    if (e.blockedURI === 'wasm-eval' || /wasm/.test(e.violatedDirective + ' ' + e.originalPolicy)) blockedWasm = true;
-  });
-  function whyStopped(what) {
-    if (blockedWasm || /Content Security Policy|wasm-unsafe-eval|wasm-eval/i.test(String(what))) {
-      return "This site's Content-Security-Policy does not allow WebAssembly, which the lesson is made of: " +
-        "it needs 'wasm-unsafe-eval' in script-src." +
-        (api ? ' Nothing was sent to the learning platform; ask its administrator.' : '');
-    }
-    return null;
-  }
-
   return {
     inPlatform: !!api, version: found ? found.version : null, begin: begin, keep: keep, progress: progress,
-    finish: finish, ended: ended, whyStopped: whyStopped,
+    finish: finish, ended: ended,
     attemptRefused: function () { return state === 'refused'; }
   };
 })();
