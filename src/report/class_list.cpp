@@ -113,7 +113,8 @@ ClassListReading read_class_list(const std::string& shown, std::string_view byte
             first = false;
             continue;
         }
-        if (trimmed(line, true).empty()) continue;
+        line = trimmed(line, true);
+        if (line.empty()) continue;
         const auto cut = fields_of(line);
         if (const auto* wrong = std::get_if<std::string>(&cut)) {
             problem(number, *wrong);

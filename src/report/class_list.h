@@ -14,7 +14,8 @@
 //   ANNA,OPB        a comma
 //   ANNA;OPB        a semicolon
 //   ANNA<tab>OPB    a tab
-// A line holds one kind of separator; blanks around a field do not count,
+// A line holds one kind of separator; blanks and tabs at either end of a
+// line or around a field do not count,
 // and a field may stand in double quotes ("" in it for one), as a
 // spreadsheet saves one that holds a separator.  Blank lines are left out,
 // and so is a first line whose second field begins with "section" in any

@@ -25,18 +25,18 @@ bool starts_formula(char32_t ch) {
 // separator, a tab (some split on it) or a line end.
 bool cell_break(char32_t ch) { return ch == ',' || ch == ';' || ch == '\t' || ch == '\r' || ch == '\n'; }
 
-// Whether the cell that starts at `start` reads as a formula once whatever
-// a spreadsheet trims is gone.
-bool reads_as_formula(std::string_view text, std::size_t start) {
+// Where the cell that starts at `start` reads as a formula once whatever a
+// spreadsheet trims is gone: the formula's first character, or npos.
+std::size_t formula_at(std::string_view text, std::size_t start) {
     for (std::size_t pos = start; pos < text.size();) {
         const std::size_t at = pos;
         const char32_t ch = utf8::next(text, pos);
         if (trimmed_away(ch)) continue;
         // A quote there, but for the field's own first, opens a quoted cell
         // once split on the other separator or trimmed.
-        return starts_formula(ch) || (ch == '"' && at > 0);
+        return starts_formula(ch) || (ch == '"' && at > 0) ? at : std::string_view::npos;
     }
-    return false;
+    return std::string_view::npos;
 }
 
 // A field quoted when it must be (RFC 4180).  Text that could begin a
@@ -48,10 +48,13 @@ bool reads_as_formula(std::string_view text, std::size_t start) {
 // cell's start, so no trimming takes it away.
 std::string field(std::string_view text) {
     std::string value;
+    std::size_t guarded = std::string_view::npos;  // the formula an apostrophe stands before
     for (std::size_t pos = 0; pos <= text.size();) {
         const std::size_t start = pos;
-        if (start == 0 || cell_break(static_cast<unsigned char>(text[start - 1]))) {
-            if (reads_as_formula(text, start)) value += '\'';
+        if ((start == 0 || cell_break(static_cast<unsigned char>(text[start - 1]))) &&
+            (guarded == std::string_view::npos || start > guarded)) {
+            guarded = formula_at(text, start);
+            if (guarded != std::string_view::npos) value += '\'';
         }
         if (pos == text.size()) break;
         utf8::next(text, pos);

@@ -207,10 +207,10 @@ void class_list_lines(const ClassReport& report, std::string& out) {
     const ClassListCheck& list = *report.class_list;
     const std::size_t with_file = list.listed - list.missing.size();
     out += "\n";
-    wrapped({{"CLASS LIST "},
-             {list.file, true},
-             {": " + std::to_string(list.listed) + " students, " + std::to_string(with_file) + " of them with a file"}},
-            0, 2, out);
+    wrapped({{"CLASS LIST: " + std::to_string(list.listed) + " students, " + std::to_string(with_file) +
+              " of them with a file, in "},
+             {list.file, true}},
+            0, 6, out);
     out += "NO FILE: " + (list.missing.empty() ? std::string("none") : std::to_string(list.missing.size())) +
            " on the list\n";
     for (const auto& [login, section] : list.missing) wrapped({{login + " " + section, true}}, 2, 2, out);

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -592,6 +594,71 @@ TEST(ReportOnHostileInput, NoSpreadsheetReadsAFormulaWhicheverSeparatorItSplitsO
     }
 }
 
+TEST(ReportOnHostileInput, ACellReadsAsNoFormulaAfterTheTrimmingASpreadsheetDoes) {
+    struct Case {
+        const char* login;
+        const char* field;  // the name's field in the CSV
+    };
+    const Case cases[] = {
+        {"A; =1", "\"A;' =1\""},                        // a blank after the separator
+        {"A;\t=1", "\"A;'\t=1\""},                      // a tab
+        {"A,  +1", "\"A,'  +1\""},                      // blanks, the other separator
+        {" =1", "' =1"},                                // blanks at the start
+        {"\t@SUM(1)", "'\t@SUM(1)"},                    // a tab at the start
+        {"A;\xC2\xA0-1", "\"A;'\xC2\xA0-1\""},          // a no-break space
+        {"A;\xE3\x80\x80=1", "\"A;'\xE3\x80\x80=1\""},  // an ideographic space
+        {"\xEF\xBC\x9D"
+         "1+1",
+         "'\xEF\xBC\x9D"
+         "1+1"},                        // a full-width equals sign
+        {"A; \"=2", "\"A;' \"\"=2\""},  // a quote that would open a quoted cell
+        {"A - B", "A - B"},             // a dash inside a cell stays as it is
+        {"A;B", "\"A;B\""},
+    };
+    Folder f;
+    int n = 0;
+    for (const Case& c : cases) {
+        testing::WrittenFile file = testing::file_from_save_scores(c.login, "OPA", {{1, 5}});
+        f.put("class/!F" + std::to_string(++n) + ".QX1", file.bytes);
+    }
+    const Outcome run = report({"--csv", "-", f / "class"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    n = 0;
+    for (const Case& c : cases) {
+        const std::string row_start = f / ("class/!F" + std::to_string(++n) + ".QX1") + ",";
+        const std::size_t at = run.out.find(row_start);
+        ASSERT_NE(at, std::string::npos) << c.login;
+        // file, id, then the name
+        const std::string line = run.out.substr(at, run.out.find("\r\n", at) - at);
+        EXPECT_NE(line.find("," + std::string(c.field) + "," + std::string(c.field) + ",OPA,"), std::string::npos)
+            << c.login << ": " << line;
+    }
+    // Split on either separator, trimmed as a spreadsheet may trim: no cell
+    // starts a formula.
+    const auto trimmed_front = [](std::string cell) {
+        for (bool more = true; more;) {
+            more = false;
+            for (const std::string_view space : {" ", "\t", "\xC2\xA0", "\xE3\x80\x80"}) {
+                if (cell.starts_with(space)) {
+                    cell.erase(0, space.size());
+                    more = true;
+                }
+            }
+        }
+        return cell;
+    };
+    for (const char separator : {',', ';'}) {
+        for (const auto& row : spreadsheet_cells(run.out.substr(3), separator)) {
+            for (const std::string& cell : row) {
+                const std::string text = trimmed_front(cell);
+                EXPECT_TRUE(text.empty() || (std::string_view("=+-@").find(text.front()) == std::string_view::npos &&
+                                             !text.starts_with("\xEF\xBC\x9D")))
+                    << "split on " << separator << ": " << cell;
+            }
+        }
+    }
+}
+
 TEST(ReportOnHostileInput, ControlCharactersInFileNamesAreShownEscaped) {
     Folder f;
     f.put("class/!A\x1b]0;owned\x07.QX1", "!A.QX1\r\n");
@@ -712,6 +779,98 @@ TEST(ReportCommand, WithNoFolderItReadsWhereTheLessonSavesAndPointsToTheDesktops
                                             ", where lessons started from the desktop menu save: try 'korvela report "
                                             "--scores-in-documents'"}));
     EXPECT_EQ(run({"--scores-dir", f / "room", f / "room"}).status, 2);
+}
+
+TEST(ReportCommand, AClassListNamesWhoHasNoFileAndWhoHasAFileButIsNotOnIt) {
+    const Folder& f = class_folder();  // ANNA and BEN of OPB, LEE of OPA, a file of nobody
+    Folder lists;
+    // Typed in any letter case; a login name longer than the lesson keeps
+    // is matched by its first 8 characters.
+    lists.put("class.csv", "\xEF\xBB\xBFlogin;section\r\nanna;opb\r\nLEE;OPA\r\nDORA;OPA\r\nALEXANDRA;OPC\r\n");
+    Folder more;
+    more.put("class", testing::file_from_save_scores("ALEXANDR", "OPC", {{1, 5}}));
+    Folder out;
+    const Outcome run = report({"--class", lists / "class.csv", "--html", out / "c.html", f / "class", more / "class"});
+    EXPECT_EQ(run.status, 1);  // the broken file of the class folder
+    const std::vector<std::string> lines = joined_lines(run.out);
+    EXPECT_TRUE(lines[2].ends_with("; 1 student on the class list with no file")) << lines[2];
+    const auto at = std::find(lines.begin(), lines.end(),
+                              "CLASS LIST: 4 students, 3 of them with a file, in " + (lists / "class.csv"));
+    ASSERT_NE(at, lines.end()) << run.out;
+    EXPECT_EQ(std::vector<std::string>(at + 1, at + 5),
+              (std::vector<std::string>{"NO FILE: 1 on the list", "  DORA OPA", "NOT ON THE LIST: 1 with a file",
+                                        "  BEN OPB " + (f / "class/!BBEN.QX1")}))
+        << run.out;
+    const std::string html = contents(out.path() / "c.html");
+    EXPECT_NE(html.find("<h2>Class list</h2>"), std::string::npos);
+    EXPECT_NE(html.find("<ul class=\"missing\">\n<li>DORA OPA</li>\n</ul>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<li>BEN OPB (<span class=\"file\">" + (f / "class/!BBEN.QX1") + "</span>)</li>"),
+              std::string::npos)
+        << html;
+
+    // A bad line: named, and no report at all from a half-read list.
+    lists.put("bad.txt", "ANNA OPB\nBEN\n");
+    const Outcome bad = report({"--class", lists / "bad.txt", f / "class"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(lines_of(bad.err),
+              (std::vector<std::string>{
+                  "korvela report: " + (lists / "bad.txt") +
+                      ":2: only one field, where a login name and a section are needed, such "
+                      "as ANNA OPB or ANNA,OPB",
+                  "korvela report: the class list " + (lists / "bad.txt") + " was not used; nothing was reported"}));
+    EXPECT_TRUE(bad.out.empty());
+    EXPECT_EQ(report({"--class"}).status, 2);
+    EXPECT_EQ(lines_of(report({"--class", lists / "missing.txt", f / "class"}).err).at(0),
+              "korvela report: " + (lists / "missing.txt") + ": cannot be read: No such file or directory");
+    // The list is the teacher's: no output is written over it.
+    const Outcome over = report({"--class", lists / "class.csv", "--csv", lists / "class.csv", f / "class"});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_EQ(lines_of(over.err).at(0),
+              "korvela report: '" + (lists / "class.csv") + "' is the class list; the report never writes over it");
+    EXPECT_TRUE(contents(lists.path() / "class.csv").starts_with("\xEF\xBB\xBFlogin;section"));
+}
+
+TEST(ReportCommand, SaysWhereAndWhenItWasMadeAndBreaksNoFileNameOrWord) {
+    Folder f;
+    // A folder whose name puts the end of the refusal's second line (the
+    // first held 78 characters of it, the second 74) inside "!BANNA.QX1",
+    // where the report once broke it.
+    const std::string tail = "/!Q.QX1: not a score file: a score file begins with its own name, such as !";
+    const std::string folder = f / std::string(78 + 74 - tail.size() - f.path().string().size() - 1, 'x');
+    fs::create_directories(folder);
+    std::ofstream(folder + "/!Q.QX1") << "nothing of a score file\n";
+    std::ofstream(folder + "/! X Y.QX1") << "! X Y.QX1 is no score file either\n";
+    ReportPlaces places;
+    places.now = [] { return std::time_t{1798950720}; };  // 2027-01-03 04:32:00 UTC
+    const char* tz = std::getenv("TZ");
+    const std::string old_tz = tz ? tz : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int status = run_report_command({folder}, write_file_atomically_replacing, out, err, places);
+    tz ? ::setenv("TZ", old_tz.c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+    const Outcome run{status, drained(out), drained(err)};
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> raw = lines_of(run.out);
+    EXPECT_EQ(joined_lines(run.out)[1], "Read from " + folder + "; made 2027-01-03 04:32");
+    // Every word and file name whole on one line.
+    for (const std::string& whole : {folder + "/!Q.QX1:", folder + "/! X Y.QX1:", std::string("!BANNA.QX1")}) {
+        EXPECT_TRUE(std::any_of(raw.begin(), raw.end(),
+                                [&](const std::string& line) { return line.find(whole) != std::string::npos; }))
+            << whole << " broken in\n"
+            << run.out;
+    }
+    // A line is wider than 80 columns only to hold a file name whole.
+    for (const std::string& line : raw) {
+        EXPECT_FALSE(line.ends_with("!")) << line;
+        if (line.empty()) continue;
+        const std::string text = line.substr(line.find_first_not_of(' '));
+        if (text.find(' ') != std::string::npos && !text.starts_with(folder)) {
+            EXPECT_LE(utf8::length(line), 80u) << line;
+        }
+    }
 }
 
 }  // namespace
