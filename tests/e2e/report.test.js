@@ -138,8 +138,12 @@ test('score files dropped onto the page: the report, the refusal and the CSV are
   const problems = await page.$$eval('#report-problems li', (items) => items.map((li) => li.textContent));
   assert.deepEqual(problems, refused);
 
-  // The page shown is the command's --html page; the teacher's titles are in it.
-  const html = program(['report', '--html', '-', '.'], dir).stdout.toString('utf8');
+  // The page shown is the command's --html page but for the line of where
+  // the command read and when; the teacher's titles are in it.
+  const command = program(['report', '--html', '-', '.'], dir).stdout.toString('utf8');
+  const source = /<p class="source">Read from <span class="file">[^<]+<\/span>; made \d{4}-\d\d-\d\d \d\d:\d\d\.<\/p>\n/;
+  assert.match(command, source);
+  const html = command.replace(source, '');
   assert.equal(await page.$eval('#report-frame', (frame) => frame.srcdoc), html);
   assert.match(html, /KITCHEN WORDS/);
 
