@@ -185,7 +185,10 @@ std::vector<ReportText> report_source(const ClassReport& report) {
         parts.push_back({report.read_from[i], true});
     }
     if (report.earlier_read) parts.push_back({" with the earlier runs kept in earlier/", false});
-    if (!report.made.empty()) parts.push_back({(parts.empty() ? "Made " : "; made ") + report.made, false});
+    if (!report.made.empty()) {
+        parts.push_back({parts.empty() ? "Made " : "; made ", false});
+        parts.push_back({report.made, true});
+    }
     return parts;
 }
 

@@ -105,7 +105,7 @@ std::string report_students_line(const ClassReport& report);
 // Text of the report in parts, so that a file name is never broken.
 struct ReportText {
     std::string text;
-    bool file_name = false;
+    bool whole = false;  // kept on one line: a file name, a date and time
 };
 // "Read from /home/t/class with the earlier runs kept in earlier/; made
 // 2027-01-03 04:32", or nothing when neither is known.

@@ -29,7 +29,7 @@ figure { margin: .8em 0; }
 figcaption { font-weight: bold; margin-bottom: .3em; }
 svg { width: 100%; height: auto; }
 .note { font-size: 8.5pt; color: #444; }
-.file { white-space: nowrap; }
+.whole { white-space: nowrap; }
 tr.also td { color: #666; }
 @media print {
   body { margin: 0; }
@@ -89,7 +89,7 @@ std::pair<double, double> axis_for(double largest) {
 std::string html_text(const std::vector<ReportText>& parts) {
     std::string out;
     for (const ReportText& part : parts)
-        out += part.file_name ? "<span class=\"file\">" + escaped(part.text) + "</span>" : escaped(part.text);
+        out += part.whole ? "<span class=\"whole\">" + escaped(part.text) + "</span>" : escaped(part.text);
     return out;
 }
 
@@ -135,7 +135,7 @@ void class_list_html(const ClassReport& report, std::string& out) {
     if (!report.class_list) return;
     const ClassListCheck& list = *report.class_list;
     out += "<h2>Class list</h2>\n<p>" +
-           html_text({{std::to_string(list.listed) + " students on "},
+           html_text({{std::to_string(list.listed) + " students on the list in "},
                       {list.file, true},
                       {", " + std::to_string(list.listed - list.missing.size()) + " of them with a file."}}) +
            "</p>\n";

@@ -134,7 +134,7 @@ void wrapped(const std::vector<ReportText>& pieces, std::size_t first, std::size
     for (const ReportText& piece : pieces) {
         const std::string text = printable(piece.text);
         for (const char ch : text) {
-            if (ch == ' ' && !piece.file_name) {
+            if (ch == ' ' && !piece.whole) {
                 if (!words.back().empty()) words.emplace_back();
             } else {
                 words.back() += ch;

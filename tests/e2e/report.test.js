@@ -141,7 +141,7 @@ test('score files dropped onto the page: the report, the refusal and the CSV are
   // The page shown is the command's --html page but for the line of where
   // the command read and when; the teacher's titles are in it.
   const command = program(['report', '--html', '-', '.'], dir).stdout.toString('utf8');
-  const source = /<p class="source">Read from <span class="file">[^<]+<\/span>; made \d{4}-\d\d-\d\d \d\d:\d\d\.<\/p>\n/;
+  const source = /<p class="source">Read from <span class="whole">[^<]+<\/span>; made <span class="whole">\d{4}-\d\d-\d\d \d\d:\d\d<\/span>\.<\/p>\n/;
   assert.match(command, source);
   const html = command.replace(source, '');
   assert.equal(await page.$eval('#report-frame', (frame) => frame.srcdoc), html);

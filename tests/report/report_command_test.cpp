@@ -804,7 +804,7 @@ TEST(ReportCommand, AClassListNamesWhoHasNoFileAndWhoHasAFileButIsNotOnIt) {
     const std::string html = contents(out.path() / "c.html");
     EXPECT_NE(html.find("<h2>Class list</h2>"), std::string::npos);
     EXPECT_NE(html.find("<ul class=\"missing\">\n<li>DORA OPA</li>\n</ul>"), std::string::npos) << html;
-    EXPECT_NE(html.find("<li>BEN OPB (<span class=\"file\">" + (f / "class/!BBEN.QX1") + "</span>)</li>"),
+    EXPECT_NE(html.find("<li>BEN OPB (<span class=\"whole\">" + (f / "class/!BBEN.QX1") + "</span>)</li>"),
               std::string::npos)
         << html;
 
