@@ -184,6 +184,25 @@ test('a second drop of the same files counts them once; leaving out the added fi
 
 });
 
+test('a student who ran again with nothing done counts by her best run, the other listed as also ran', async (t) => {
+  const { page } = await freshPage(t);
+  // Her second run at the same clock, kept by the name the lesson keeps an
+  // earlier run under: by name it comes first.
+  const again = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-again-'));
+  t.after(() => fs.rmSync(again, { recursive: true, force: true }));
+  const keys = ['S', ...typed('ANNA'), 'Enter', ...typed('OPB'), 'Enter', 'Z', 'F10', 'Enter'];
+  const [bytes] = Object.values(headless(keys).scores);
+  const kept = path.join(again, '!BANNA.1997-03-21.10-15-00.QX1');
+  fs.writeFileSync(kept, bytes);
+  await drop(page, [path.join(dir, '!BANNA.QX1'), kept]);
+  await reportCovers(page, 2);
+  const rows = (await shownRows(page)).map((row) => row.slice(0, 7));
+  assert.deepEqual(rows.map((row) => [row[0], row[3], row[4], row[6]]).sort(),
+    [['ANNA', 'also ran', '-', '0'], ['ANNA', 'best run', '5', '1']]);
+  assert.match(await page.evaluate(() => document.getElementById('report-frame').contentDocument.body.textContent),
+    /1 student; 1 other run of a student not counted \(each student's best run counts\)/);
+});
+
 test('the file picker adds files; the kept files are in the report, also after the lesson has ended', async (t) => {
   const other = await freshPage(t);
   const { page } = other;
