@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <limits>
 #include <map>
+#include <set>
 #include <tuple>
 
+#include "console/utf8.h"
 #include "record/gradebook_score.h"
 #include "texts/first_order.h"
 
@@ -67,20 +69,25 @@ ClassReport ClassReportBuilder::finish() {
     std::sort(rows.begin(), rows.end(),
               [](const ReportRow& a, const ReportRow& b) { return sort_key(a) < sort_key(b); });
 
-    // Each student's latest file by its date and time; of two alike, the
+    // Each student's best run: the highest 0-100 figure, then any text done
+    // (a run with work that earns less than half a point must not lose to
+    // one with none), then the latest by date and time; of two alike, the
     // first in the rows.
     std::map<std::pair<std::string, std::string>, std::vector<ReportRow*>> files_of;
     for (ReportRow& row : rows) {
         if (row.signed_in) files_of[{row.login_name, row.section_code}].push_back(&row);
     }
+    const auto rank = [](const ReportRow* row) {
+        return std::make_tuple(row->gradebook, row->texts_done > 0, std::cref(row->date), std::cref(row->time));
+    };
     for (auto& [student, files] : files_of) {
-        ReportRow* latest = files.front();
+        ReportRow* best = files.front();
         for (ReportRow* file : files) {
             file->found_twice = files.size() > 1;
-            if (std::tie(file->date, file->time) > std::tie(latest->date, latest->time)) latest = file;
+            if (rank(file) > rank(best)) best = file;
         }
-        latest->counted = true;
-        report.earlier_files += static_cast<int>(files.size()) - 1;
+        best->counted = true;
+        report.other_runs += static_cast<int>(files.size()) - 1;
     }
     Table<std::vector<long>, text_slots> tries_of;
     struct Section {
@@ -162,10 +169,63 @@ std::string report_students_line(const ClassReport& report) {
     if (report.did_nothing > 0) line += ", " + std::to_string(report.did_nothing) + " with nothing done (in no mean)";
     const std::size_t nobody = report.rows.size() - static_cast<std::size_t>(report.signed_in);
     if (nobody > 0) line += "; " + counted(nobody, "file", "files") + " with nobody signed in";
-    if (report.earlier_files > 0)
-        line += "; " + counted(static_cast<std::size_t>(report.earlier_files), "earlier file", "earlier files") +
-                " of a student not counted";
+    if (report.other_runs > 0)
+        line += "; " + counted(static_cast<std::size_t>(report.other_runs), "other run", "other runs") +
+                " of a student not counted (each student's best run counts)";
+    if (report.class_list && !report.class_list->missing.empty())
+        line += "; " + counted(report.class_list->missing.size(), "student", "students") +
+                " on the class list with no file";
     return line;
+}
+
+std::vector<ReportText> report_source(const ClassReport& report) {
+    std::vector<ReportText> parts;
+    for (std::size_t i = 0; i < report.read_from.size(); ++i) {
+        parts.push_back({i == 0 ? "Read from " : i + 1 == report.read_from.size() ? " and " : ", ", false});
+        parts.push_back({report.read_from[i], true});
+    }
+    if (report.earlier_read) parts.push_back({" with the earlier runs kept in earlier/", false});
+    if (!report.made.empty()) {
+        parts.push_back({parts.empty() ? "Made " : "; made ", false});
+        parts.push_back({report.made, true});
+    }
+    return parts;
+}
+
+namespace {
+
+// a to z in capitals, as the score file's name on disk takes them.
+std::string capitals(std::string_view text) {
+    std::string out(text);
+    for (char& ch : out)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return out;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> class_list_key(std::string_view login_name, std::string_view section_code) {
+    return {capitals(utf8::first_chars(login_name, kept_login_characters)), capitals(section_code)};
+}
+
+void check_class_list(ClassReport& report, std::string file,
+                      const std::vector<std::pair<std::string, std::string>>& students) {
+    ClassListCheck check;
+    check.file = std::move(file);
+    check.listed = students.size();
+    std::set<std::pair<std::string, std::string>> listed, with_a_file;
+    for (const auto& [login, section] : students) listed.insert(class_list_key(login, section));
+    for (std::size_t i = 0; i < report.rows.size(); ++i) {
+        const ReportRow& row = report.rows[i];
+        if (!row.counted) continue;
+        const auto key = class_list_key(row.login_name, row.section_code);
+        with_a_file.insert(key);
+        if (!listed.count(key)) check.not_listed.push_back(i);
+    }
+    for (const auto& [login, section] : students) {
+        if (!with_a_file.count(class_list_key(login, section))) check.missing.emplace_back(login, section);
+    }
+    report.class_list = std::move(check);
 }
 
 std::string report_figure(double value) {

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "lesson/lesson.h"
@@ -30,7 +33,24 @@ struct ReportRow {
     int texts_done = 0;
     int gradebook = 0;         // 0..100, higher is better
     bool found_twice = false;  // the same login name and section is in another file too
-    bool counted = false;      // a student's latest file; earlier ones and files of nobody are not
+    bool counted = false;      // a student's best run; her other runs and files of nobody are not
+};
+
+// A file the report names without reading it, and why.
+struct FileNote {
+    std::string name;  // as shown: quoted when it holds control characters
+    std::string why;
+
+    std::string line() const { return name + ": " + why; }
+};
+
+// A class list held against the files: who on it has no file, who has a
+// file but is not on it (by her best run's row).
+struct ClassListCheck {
+    std::string file;  // as shown
+    std::size_t listed = 0;
+    std::vector<std::pair<std::string, std::string>> missing;  // login name and section, as on the list
+    std::vector<std::size_t> not_listed;                       // best runs' places in ClassReport::rows
 };
 
 struct TextSummary {
@@ -55,36 +75,59 @@ struct ClassReport {
     std::vector<ReportRow> rows;     // sorted by section, then name
     std::vector<TextSummary> texts;  // the slots in use, in slot order
     std::vector<SectionSummary> sections;
-    int signed_in = 0;                 // rows with a student; the rest are files of nobody
-    int students = 0;                  // each login name and section once
-    int did_nothing = 0;               // students with no text done
-    int earlier_files = 0;             // files of a student who has a later one
-    std::vector<std::string> refused;  // "path: why", for each file that did not read
-    std::vector<std::string> skipped;  // "path: why", for each entry of a folder left unread
+    int signed_in = 0;                   // rows with a student; the rest are files of nobody
+    int students = 0;                    // each login name and section once
+    int did_nothing = 0;                 // students with no text done
+    int other_runs = 0;                  // files of a student that are not her best run
+    std::vector<FileNote> refused;       // each file that did not read
+    std::vector<FileNote> skipped;       // each entry of a folder left unread
+    std::vector<std::string> read_from;  // the folders and files named, as shown; may be empty
+    bool earlier_read = false;           // and the earlier/ folder in one of them
+    std::string made;                    // when the report was made, "2027-01-03 04:32"; may be empty
+    std::optional<ClassListCheck> class_list;
 };
+
+// As many characters of a login name as sign-in keeps.
+inline constexpr std::size_t kept_login_characters = 8;
+
+// Which student a row is to a class list: the login name as the lesson keeps
+// it (its first 8 characters) and the section, a to z in capitals.
+std::pair<std::string, std::string> class_list_key(std::string_view login_name, std::string_view section_code);
+
+// Holds the list against the report's students.
+void check_class_list(ClassReport& report, std::string file,
+                      const std::vector<std::pair<std::string, std::string>>& students);
 
 // "17 files: 11 read, 6 could not be read, listed below"
 std::string report_headline(const ClassReport& report);
 // "9 students, 2 with nothing done (in no mean); 1 file with nobody signed in"
 std::string report_students_line(const ClassReport& report);
+// Text of the report in parts, so that a file name is never broken.
+struct ReportText {
+    std::string text;
+    bool whole = false;  // kept on one line: a file name, a date and time
+};
+// "Read from /home/t/class with the earlier runs kept in earlier/; made
+// 2027-01-03 04:32", or nothing when neither is known.
+std::vector<ReportText> report_source(const ClassReport& report);
 
 // Takes the files one at a time, in any order.  Files of nobody signed in
 // become rows but count in no summary.
 class ClassReportBuilder {
 public:
     void add(std::string path, const StudentScores& scores);
-    // A file that did not read: "path: why".
-    void refuse(std::string line) { refused_.push_back(std::move(line)); }
-    // A folder's entry left unread, such as a link: "path: why".
-    void skip(std::string line) { skipped_.push_back(std::move(line)); }
+    // A file that did not read.
+    void refuse(FileNote note) { refused_.push_back(std::move(note)); }
+    // A folder's entry left unread, such as a link.
+    void skip(FileNote note) { skipped_.push_back(std::move(note)); }
     ClassReport finish();
 
 private:
     std::vector<ReportRow> rows_;
     Table<std::map<std::string, int>, text_slots> titles_seen_;
     Table<bool, text_slots> in_use_;
-    std::vector<std::string> refused_;
-    std::vector<std::string> skipped_;
+    std::vector<FileNote> refused_;
+    std::vector<FileNote> skipped_;
 };
 
 // A mean or a median as the report prints it: "4.5", "12.0".

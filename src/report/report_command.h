@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -9,8 +10,9 @@
 
 #include "record/score_file_format.h"
 
-// `korvela report [--csv FILE] [--html FILE] [DIR|FILE]...`: reads every
-// score file (!*.QX1, any letter case) in the folders and the files named,
+// `korvela report [--csv FILE] [--html FILE] [--class FILE] [DIR|FILE]...`:
+// reads every score file (!*.QX1, any letter case) in the folders (and
+// their earlier/) and the files named,
 // prints the class report to `out` and one line per refused file to `err`.
 // Returns 0, 1 when any file was refused, 2 for a bad command line or an
 // output that could not be written.
@@ -28,7 +30,8 @@ struct LessonFolder {
 // folder and points nowhere else.
 struct ReportPlaces {
     std::function<LessonFolder(const std::optional<std::string>& scores_dir, bool in_documents)> lesson_folder;
-    std::string documents_scores;  // the desktop's folder for score files, when known
+    std::string documents_scores;      // the desktop's folder for score files, when known
+    std::function<std::time_t()> now;  // when the report is made; the system's clock when not set
 };
 
 // Writes the bytes as the file at `path`: 0, or the errno of the failure.

@@ -29,6 +29,8 @@ figure { margin: .8em 0; }
 figcaption { font-weight: bold; margin-bottom: .3em; }
 svg { width: 100%; height: auto; }
 .note { font-size: 8.5pt; color: #444; }
+.whole { white-space: nowrap; }
+tr.also td { color: #666; }
 @media print {
   body { margin: 0; }
   table.students { font-size: 7pt; }
@@ -83,6 +85,14 @@ std::pair<double, double> axis_for(double largest) {
     return {std::ceil(largest / step) * step, step};
 }
 
+// Parts of a sentence, each file name kept on one line.
+std::string html_text(const std::vector<ReportText>& parts) {
+    std::string out;
+    for (const ReportText& part : parts)
+        out += part.whole ? "<span class=\"whole\">" + escaped(part.text) + "</span>" : escaped(part.text);
+    return out;
+}
+
 std::string th(std::string_view text, bool left = false) {
     return std::string(left ? "<th class=\"l\">" : "<th>") + escaped(text) + "</th>";
 }
@@ -91,16 +101,26 @@ std::string td(std::string_view text, const char* cls = nullptr) {
     return std::string(cls ? "<td class=\"" + std::string(cls) + "\">" : "<td>") + escaped(text) + "</td>";
 }
 
+bool any_twice(const ClassReport& report) {
+    return std::any_of(report.rows.begin(), report.rows.end(), [](const ReportRow& r) { return r.found_twice; });
+}
+
 void students_html(const ClassReport& report, std::string& out) {
+    const bool runs = any_twice(report);
     out += "<table class=\"students\"><thead><tr>" + th("Name", true) + th("Section", true) + th("Date", true) +
-           th("Score") + th("0-100") + th("Done");
+           (runs ? th("Run", true) : "") + th("Score") + th("0-100") + th("Done");
     for (const TextSummary& t : report.texts)
         out += "<th title=\"" + escaped(t.title) + "\">" + std::to_string(t.slot) + "</th>";
     out += "</tr></thead><tbody>\n";
     for (const ReportRow& row : report.rows) {
         const ReportRow& s = row;
-        const char* mark = !row.found_twice ? "" : row.counted ? " *" : " +";
-        out += "<tr>" + td(shown_name(s) + mark, "l name") + td(s.section_code, "l") + td(s.date, "l") +
+        const bool also = row.found_twice && !row.counted;
+        out += std::string(also ? "<tr class=\"also\">" : "<tr>") + td(shown_name(s), "l name") +
+               td(s.section_code, "l") + td(s.date, "l") +
+               (!runs              ? ""
+                : !row.found_twice ? td("", "l")
+                : row.counted      ? td("best run", "l")
+                                   : td("also ran", "l")) +
                td(s.signed_in && s.texts_done > 0 ? std::to_string(s.score) : "-") +
                td(s.signed_in ? std::to_string(s.gradebook) : "-") + td(std::to_string(s.texts_done));
         for (const TextSummary& t : report.texts)
@@ -108,6 +128,35 @@ void students_html(const ClassReport& report, std::string& out) {
         out += "</tr>\n";
     }
     out += "</tbody></table>\n";
+}
+
+// Who on the class list has no file, who has a file but is not on it.
+void class_list_html(const ClassReport& report, std::string& out) {
+    if (!report.class_list) return;
+    const ClassListCheck& list = *report.class_list;
+    out += "<h2>Class list</h2>\n<p>" +
+           html_text({{std::to_string(list.listed) + " students on the list in "},
+                      {list.file, true},
+                      {", " + std::to_string(list.listed - list.missing.size()) + " of them with a file."}}) +
+           "</p>\n";
+    out +=
+        "<p>No file: " + (list.missing.empty() ? std::string("none") : std::to_string(list.missing.size())) + ".</p>\n";
+    if (!list.missing.empty()) {
+        out += "<ul class=\"missing\">\n";
+        for (const auto& [login, section] : list.missing) out += "<li>" + escaped(login + " " + section) + "</li>\n";
+        out += "</ul>\n";
+    }
+    out += "<p>A file but not on the list: " +
+           (list.not_listed.empty() ? std::string("none") : std::to_string(list.not_listed.size())) + ".</p>\n";
+    if (!list.not_listed.empty()) {
+        out += "<ul class=\"not-listed\">\n";
+        for (const std::size_t i : list.not_listed) {
+            const ReportRow& row = report.rows[i];
+            out += "<li>" + html_text({{row.login_name + " " + row.section_code + " ("}, {row.path, true}, {")"}}) +
+                   "</li>\n";
+        }
+        out += "</ul>\n";
+    }
 }
 
 void texts_html(const ClassReport& report, std::string& out) {
@@ -248,14 +297,18 @@ std::string class_report_html(const ClassReport& report) {
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>Class report</title><style>";
     out += style;
-    out += "</style></head><body>\n<h1>Class report</h1>\n<p>" + escaped(report_headline(report)) + ".</p>\n<p>" +
-           escaped(report_students_line(report)) + ".</p>\n";
-    const auto unread = [&](const char* heading, const std::vector<std::string>& lines) {
-        if (lines.empty()) return;
+    out += "</style></head><body>\n<h1>Class report</h1>\n";
+    if (const std::vector<ReportText> source = report_source(report); !source.empty())
+        out += "<p class=\"source\">" + html_text(source) + ".</p>\n";
+    out += "<p>" + escaped(report_headline(report)) + ".</p>\n<p>" + escaped(report_students_line(report)) + ".</p>\n";
+    const auto unread = [&](const char* heading, const std::vector<FileNote>& notes) {
+        if (notes.empty()) return;
         out += std::string("<h2>") + heading + "</h2>\n<ul class=\"note\">\n";
-        for (const std::string& line : lines) out += "<li>" + escaped(line) + "</li>\n";
+        for (const FileNote& note : notes)
+            out += "<li>" + html_text({{note.name, true}, {": " + note.why}}) + "</li>\n";
         out += "</ul>\n";
     };
+    class_list_html(report, out);
     unread("Files not read", report.refused);
     unread("Skipped", report.skipped);
     if (files > 0) {
@@ -263,8 +316,10 @@ std::string class_report_html(const ClassReport& report) {
         students_html(report, out);
         out += "<p class=\"note\">Tries per text; - not done. Sorted by section and name.";
         out += " 0-100: each text done earns up to 10 points, all 10 in the fewest turns.";
-        if (std::any_of(report.rows.begin(), report.rows.end(), [](const ReportRow& r) { return r.found_twice; })) {
-            out += " This name and section are in more than one file: the latest (*) counts, the earlier (+) do not.";
+        if (any_twice(report)) {
+            out +=
+                " Run: a student with more than one run counts once, from her best run (the highest 0-100, of "
+                "two alike the latest); her other runs are listed as also ran and count in no figure.";
         }
         out += "</p>\n";
     }

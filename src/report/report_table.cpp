@@ -1,6 +1,7 @@
 #include "report/report_table.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "console/utf8.h"
 
@@ -124,16 +125,46 @@ void sections_table(const ClassReport& report, std::string& out) {
     }
 }
 
-// Long lines broken at the width, the rest indented.
-void wrapped(std::string_view text, std::string& out) {
-    std::string line = "  " + printable(text);
-    constexpr std::size_t indent = 6;
-    for (bool first = true; !line.empty(); first = false) {
-        const std::size_t room = report_columns - (first ? 0 : indent);
-        const std::string_view part = utf8::first_chars(line, room);
-        out += trimmed(std::string(first ? 0 : indent, ' ') + std::string(part));
-        line.erase(0, part.size());
+// Lines of at most the report's width, broken at the blanks of text but
+// never inside a file name, the first indented by `first`, the
+// rest by `rest`; a word or a file name longer than a line stands alone on
+// one rather than broken.
+void wrapped(const std::vector<ReportText>& pieces, std::size_t first, std::size_t rest, std::string& out) {
+    std::vector<std::string> words(1);
+    for (const ReportText& piece : pieces) {
+        const std::string text = printable(piece.text);
+        for (const char ch : text) {
+            if (ch == ' ' && !piece.whole) {
+                if (!words.back().empty()) words.emplace_back();
+            } else {
+                words.back() += ch;
+            }
+        }
     }
+    if (words.back().empty()) words.pop_back();
+    std::string line(first, ' ');
+    std::size_t length = first, indent = first;
+    for (const std::string& word : words) {
+        const std::size_t word_length = utf8::length(word);
+        if (length > indent && length + 1 + word_length > report_columns) {
+            out += trimmed(line);
+            line.assign(rest, ' ');
+            length = indent = rest;
+        }
+        if (length > indent) {
+            line += ' ';
+            ++length;
+        }
+        line += word;
+        length += word_length;
+    }
+    out += trimmed(line);
+}
+
+void wrapped(const std::string& text, std::string& out) { wrapped({{text}}, 0, 2, out); }
+
+void note_lines(const std::vector<FileNote>& notes, std::string& out) {
+    for (const FileNote& note : notes) wrapped({{note.name + ":", true}, {" " + note.why}}, 2, 6, out);
 }
 
 void unread_lists(const ClassReport& report, std::string& out) {
@@ -141,37 +172,73 @@ void unread_lists(const ClassReport& report, std::string& out) {
     if (!report.refused.empty()) {
         out += gap + std::string("COULD NOT BE READ:\n");
         gap = "\n";
-        for (const std::string& line : report.refused) wrapped(line, out);
+        note_lines(report.refused, out);
     }
     if (!report.skipped.empty()) {
         out += gap + std::string("SKIPPED:\n");
-        for (const std::string& line : report.skipped) wrapped(line, out);
+        note_lines(report.skipped, out);
     }
 }
 
-// Which files share a name and section, so the teacher can look.
+std::string run_figure(const ReportRow& row) { return "(0-100: " + std::to_string(row.gradebook) + ")"; }
+
+// Which students ran more than once and which run counts, so the teacher
+// can look.
 void twice_note(const ClassReport& report, std::string& out) {
     bool any = false;
     for (const ReportRow& row : report.rows) {
         if (!row.found_twice) continue;
-        if (!any) out += "* in more than one file: the latest (*) counts, the earlier (+) do not:\n";
+        if (!any)
+            wrapped(
+                "More than one run: each student's best run (*) counts, her other runs (+) are listed as also ran "
+                "and count in no figure:",
+                out);
         any = true;
-        const std::string who = "  " + std::string(row.counted ? "*" : "+") + " " + printable(row.login_name) + " " +
-                                printable(row.section_code) + "  ";
-        out += trimmed(who + cell(row.path, report_columns - std::min(utf8::length(who), report_columns / 2)));
+        wrapped({{std::string(row.counted ? "* " : "+ ") + row.login_name + " " + row.section_code +
+                  (row.counted ? ", best run " : ", also ran ") + run_figure(row) + ":"},
+                 {" "},
+                 {row.path, true}},
+                2, 6, out);
+    }
+}
+
+void class_list_lines(const ClassReport& report, std::string& out) {
+    if (!report.class_list) return;
+    const ClassListCheck& list = *report.class_list;
+    const std::size_t with_file = list.listed - list.missing.size();
+    out += "\n";
+    wrapped({{"CLASS LIST: " + std::to_string(list.listed) + " students, " + std::to_string(with_file) +
+              " of them with a file, in "},
+             {list.file, true}},
+            0, 6, out);
+    out += "NO FILE: " + (list.missing.empty() ? std::string("none") : std::to_string(list.missing.size())) +
+           " on the list\n";
+    for (const auto& [login, section] : list.missing) wrapped({{login + " " + section, true}}, 2, 2, out);
+    out +=
+        "NOT ON THE LIST: " + (list.not_listed.empty() ? std::string("none") : std::to_string(list.not_listed.size())) +
+        " with a file\n";
+    for (const std::size_t i : list.not_listed) {
+        const ReportRow& row = report.rows[i];
+        wrapped({{row.login_name + " " + row.section_code, true}, {" "}, {row.path, true}}, 2, 6, out);
     }
 }
 
 }  // namespace
 
 std::string class_report_table(const ClassReport& report) {
-    std::string out = "CLASS REPORT: " + report_headline(report) + "\n" + report_students_line(report) + "\n\n";
+    std::string out;
+    wrapped("CLASS REPORT: " + report_headline(report), out);
+    if (const std::vector<ReportText> source = report_source(report); !source.empty()) wrapped(source, 0, 2, out);
+    wrapped(report_students_line(report), out);
+    out += "\n";
     if (report.rows.empty()) {
+        class_list_lines(report, out);
         unread_lists(report, out);
         return out;
     }
     students_table(report, out);
     twice_note(report, out);
+    class_list_lines(report, out);
     if (!report.texts.empty()) {
         out += "\n";
         texts_table(report, out);

@@ -28,8 +28,9 @@ std::vector<std::string> take_score_file(ClassReportBuilder& builder, const std:
             ReadProblem{0, 0, "", "", "not a score file: a score file begins with its own name, such as !BANNA.QX1"};
     }
     if (const auto* problem = std::get_if<ReadProblem>(&reading)) {
-        std::string line = shown + ": " + problem->message();
-        builder.refuse(line);
+        FileNote note{shown, problem->message()};
+        std::string line = note.line();
+        builder.refuse(std::move(note));
         return {line};
     }
     const StudentScores& scores = std::get<StudentScores>(reading);

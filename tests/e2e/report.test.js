@@ -138,8 +138,12 @@ test('score files dropped onto the page: the report, the refusal and the CSV are
   const problems = await page.$$eval('#report-problems li', (items) => items.map((li) => li.textContent));
   assert.deepEqual(problems, refused);
 
-  // The page shown is the command's --html page; the teacher's titles are in it.
-  const html = program(['report', '--html', '-', '.'], dir).stdout.toString('utf8');
+  // The page shown is the command's --html page but for the line of where
+  // the command read and when; the teacher's titles are in it.
+  const command = program(['report', '--html', '-', '.'], dir).stdout.toString('utf8');
+  const source = /<p class="source">Read from <span class="whole">[^<]+<\/span>; made <span class="whole">\d{4}-\d\d-\d\d \d\d:\d\d<\/span>\.<\/p>\n/;
+  assert.match(command, source);
+  const html = command.replace(source, '');
   assert.equal(await page.$eval('#report-frame', (frame) => frame.srcdoc), html);
   assert.match(html, /KITCHEN WORDS/);
 
@@ -178,6 +182,25 @@ test('a second drop of the same files counts them once; leaving out the added fi
   await drop(page, [path.join(dir, '!BROKEN.QX1')], '#report-frame');
   await reportCovers(page, 4);
 
+});
+
+test('a student who ran again with nothing done counts by her best run, the other listed as also ran', async (t) => {
+  const { page } = await freshPage(t);
+  // Her second run at the same clock, kept by the name the lesson keeps an
+  // earlier run under: by name it comes first.
+  const again = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-again-'));
+  t.after(() => fs.rmSync(again, { recursive: true, force: true }));
+  const keys = ['S', ...typed('ANNA'), 'Enter', ...typed('OPB'), 'Enter', 'Z', 'F10', 'Enter'];
+  const [bytes] = Object.values(headless(keys).scores);
+  const kept = path.join(again, '!BANNA.1997-03-21.10-15-00.QX1');
+  fs.writeFileSync(kept, bytes);
+  await drop(page, [path.join(dir, '!BANNA.QX1'), kept]);
+  await reportCovers(page, 2);
+  const rows = (await shownRows(page)).map((row) => row.slice(0, 7));
+  assert.deepEqual(rows.map((row) => [row[0], row[3], row[4], row[6]]).sort(),
+    [['ANNA', 'also ran', '-', '0'], ['ANNA', 'best run', '5', '1']]);
+  assert.match(await page.evaluate(() => document.getElementById('report-frame').contentDocument.body.textContent),
+    /1 student; 1 other run of a student not counted \(each student's best run counts\)/);
 });
 
 test('the file picker adds files; the kept files are in the report, also after the lesson has ended', async (t) => {

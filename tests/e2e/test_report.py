@@ -11,12 +11,14 @@ The screenshot and the PDF's first page are kept in $KORVELA_REPORT_SHOTS
 import csv
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
 from checks import expect, run_tests
+import pty_lessons
 
 KORVELA = os.path.abspath(sys.argv[1])
 SHOTS = os.environ.get("KORVELA_REPORT_SHOTS", os.path.join(os.path.dirname(KORVELA), "report-shots"))
@@ -97,8 +99,12 @@ def test_the_table_in_the_terminal():
         out = done.stdout.decode().splitlines()
         expect(all(len(line) <= 80 for line in out), "a line wider than 80 columns")
         expect(out[0] == "CLASS REPORT: 27 files: 25 read, 2 could not be read, listed below", out[0])
-        expect(out[1] == "24 students; 1 file with nobody signed in", out[1])
-        rows = [line for line in out[4:29]]
+        head = head_lines(out)
+        expect(re.fullmatch(r"Read from %s; made \d{4}-\d\d-\d\d \d\d:\d\d" % re.escape(os.path.realpath(folder)),
+                            head[1]) is not None, head[1])
+        expect(head[2] == "24 students; 1 file with nobody signed in", head[2])
+        first_row = out.index("") + 2
+        rows = out[first_row:first_row + 25]
         shown = [(line[1:9].strip(), line[10:13]) for line in rows]
         expected = sorted(((login, section) for login, (section, _) in students.items()),
                           key=lambda s: (s[1], s[0].encode()))
@@ -199,6 +205,64 @@ def test_exit_statuses():
             expect(done.returncode == 2 and done.stderr.startswith(b"korvela report: "), f"{args}: {done!r}")
         with open(os.path.join(folder, name), "rb") as f:
             expect(f.read() == data, "the score file changed")
+
+
+def test_a_student_who_ran_again_counts_by_her_best_run_and_the_class_list_names_the_missing():
+    with tempfile.TemporaryDirectory() as folder:
+        # ANNA did LESSON ONE in 5 turns and BEN in 7, on the 24th; today ANNA
+        # signs in again and stops at once.  The lesson keeps her first file
+        # in earlier/ and saves one with nothing done.
+        for login, tries in (("ANNA", {1: 5}), ("BEN", {1: 7})):
+            name, data = score_file(login, "OPB", tries)
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
+        lessons = pty_lessons.Lessons([pty_lessons.Lesson(KORVELA, folder, ["--scores-dir", folder])])
+        try:
+            pty_lessons.sign_in(lessons, ["ANNA"], "OPB")
+            lessons.send_all(pty_lessons.F10)
+            lessons.wait_row(5, "TEACHER'S MENU")
+            lessons.send_all(b"1\r")
+            expect(lessons.wait_ended() == [0], "the lesson did not end well")
+        finally:
+            lessons.close()
+        kept = os.listdir(os.path.join(folder, "earlier"))
+        expect(kept == ["!BANNA.2026-12-24.09-05-07.QX1"], f"earlier/ holds {kept}")
+
+        with open(os.path.join(folder, "class.txt"), "w") as f:
+            f.write("ANNA OPB\nBEN OPB\nCARL OPB\n")
+        done = run("--class", "class.txt", "--csv", "class.csv", ".", cwd=folder)
+        expect(done.returncode == 0, f"ended with {done.returncode}: {done.stderr!r}")
+        out = done.stdout.decode().splitlines()
+        head = head_lines(out)
+        expect(head[0] == "CLASS REPORT: 3 files, all read", head[0])
+        expect(head[1].startswith("Read from " + os.path.realpath(folder) + " with the earlier runs kept in earlier/;"),
+               head[1])
+        expect(head[2] == "2 students; 1 other run of a student not counted (each student's best run counts); 1 "
+               "student on the class list with no file", head[2])
+        # Her best run counts; today's, with nothing done, is listed below it.
+        anna = [line.split() for line in out if line.startswith(("*ANNA", "+ANNA"))]
+        expect([row[:2] + row[3:6] for row in anna] == [["*ANNA", "OPB", "5", "10", "1"], ["+ANNA", "OPB", "-", "0",
+                                                                                          "0"]],
+               f"ANNA's rows: {anna}")
+        expect("NO FILE: 1 on the list" in out and out[out.index("NO FILE: 1 on the list") + 1] == "  CARL OPB",
+               done.stdout.decode())
+        expect("NOT ON THE LIST: none with a file" in out, done.stdout.decode())
+        with open(os.path.join(folder, "class.csv"), newline="", encoding="utf-8-sig") as f:
+            table = list(csv.reader(f))
+        counted = {(row[0], row[9]) for row in table[1:] if row[2] == "ANNA"}
+        expect(counted == {("earlier/!BANNA.2026-12-24.09-05-07.QX1", "yes"), ("!BANNA.QX1", "no (also ran)")},
+               f"ANNA in the CSV: {counted}")
+
+
+def head_lines(out):
+    """The lines above the table, each broken line joined again."""
+    head = []
+    for line in out[:out.index("")]:
+        if line.startswith("  ") and head:
+            head[-1] += " " + line.strip()
+        else:
+            head.append(line)
+    return head
 
 
 if __name__ == "__main__":

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -92,6 +94,26 @@ std::vector<std::string> lines_of(const std::string& text) {
     return lines;
 }
 
+// The printed report's lines with each broken line joined again: in the
+// lines at the top, those indented by 2; below, those indented by 6.
+std::vector<std::string> joined_lines(const std::string& out) {
+    std::vector<std::string> lines;
+    bool top = true;
+    for (const std::string& line : lines_of(out)) {
+        if (line.empty()) top = false;
+        const std::size_t indent = line.find_first_not_of(' ');
+        if (!lines.empty() && indent == (top ? 2u : 6u))
+            lines.back() += " " + line.substr(indent);
+        else
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 Harness& solved(Harness& h, std::initializer_list<int> texts) {
     for (const int text : texts) testing::solve_text(h, text);
     return h;
@@ -135,21 +157,23 @@ TEST(ReportCommand, PrintsTheClassFittedTo80ColumnsAndRefusesTheBrokenFileAlone)
     ASSERT_GE(out.size(), 7u);
     // The headline counts every score file found; the one not read is listed at the end.
     EXPECT_EQ(out[0], "CLASS REPORT: 5 files: 4 read, 1 could not be read, listed below");
-    EXPECT_EQ(out[1], "3 students; 1 file with nobody signed in");
+    EXPECT_TRUE(out[1].starts_with("Read from " + (f / "class") + "; made 20")) << out[1];
+    EXPECT_EQ(out[2], "3 students; 1 file with nobody signed in");
+    // Broken at a blank, the rest indented.
     const std::string refusal = err[0].substr(std::string("korvela report: ").size());
-    ASSERT_GT(refusal.size(), 78u);
-    EXPECT_EQ(
-        std::vector<std::string>(out.end() - 3, out.end()),
-        (std::vector<std::string>{"COULD NOT BE READ:", "  " + refusal.substr(0, 78), "      " + refusal.substr(78)}))
+    const std::size_t cut = refusal.rfind(' ', 78);
+    EXPECT_EQ(std::vector<std::string>(out.end() - 3, out.end()),
+              (std::vector<std::string>{"COULD NOT BE READ:", "  " + refusal.substr(0, cut),
+                                        "      " + refusal.substr(cut + 1)}))
         << run.out;
     const int t1 = testing::solution(1).turns, t2 = testing::solution(2).turns, t13 = testing::solution(13).turns;
     // Sorted by section, then name; nobody last.
-    EXPECT_EQ(out[3].substr(0, 10), " NAME     ");
-    EXPECT_EQ(out[4].substr(0, 25), " LEE      OPA  2026-12-24");
-    EXPECT_EQ(out[5].substr(0, 25), " ANNA     OPB  2026-12-24");
-    EXPECT_EQ(out[6].substr(0, 25), " BEN      OPB  2026-12-24");
-    EXPECT_EQ(out[7].substr(0, 25), " (nobody)      2026-12-24");
-    EXPECT_NE(out[4].find(" " + std::to_string(t1 + t13) + "   "), std::string::npos) << out[4];
+    EXPECT_EQ(out[4].substr(0, 10), " NAME     ");
+    EXPECT_EQ(out[5].substr(0, 25), " LEE      OPA  2026-12-24");
+    EXPECT_EQ(out[6].substr(0, 25), " ANNA     OPB  2026-12-24");
+    EXPECT_EQ(out[7].substr(0, 25), " BEN      OPB  2026-12-24");
+    EXPECT_EQ(out[8].substr(0, 25), " (nobody)      2026-12-24");
+    EXPECT_NE(out[5].find(" " + std::to_string(t1 + t13) + "   "), std::string::npos) << out[5];
     const std::string text_1 = "   1  LESSON ONE";
     bool texts_seen = false, sections_seen = false;
     for (const std::string& line : out) {
@@ -196,10 +220,8 @@ TEST(ReportCommand, ExitStatusesAndBadCommandLines) {
                                   "korvela report: " + (odd / "class/!HUGE.QX1") +
                                       ": the file has 1073741824 bytes, far more than any score file (at most "
                                       "65536): it is no score file"}));
-    EXPECT_TRUE(
-        odd_run.out.starts_with("CLASS REPORT: 3 files: 1 read, 2 could not be read, listed below\n"
-                                "0 students; 1 file with nobody signed in\n"))
-        << odd_run.out;
+    EXPECT_EQ(lines_of(odd_run.out)[0], "CLASS REPORT: 3 files: 1 read, 2 could not be read, listed below");
+    EXPECT_EQ(lines_of(odd_run.out)[2], "0 students; 1 file with nobody signed in") << odd_run.out;
 
     struct Bad {
         std::vector<std::string> args;
@@ -244,13 +266,16 @@ TEST(ReportCommand, AStudentInTwoFoldersIsShownOncePerFileAndMarked) {
     EXPECT_EQ(run.status, 0);
     const std::vector<std::string> out = lines_of(run.out);
     EXPECT_EQ(out[0], "CLASS REPORT: 2 files, all read");
-    EXPECT_EQ(out[1], "1 student; 1 earlier file of a student not counted");
+    const std::size_t at = out[2].starts_with("1 student") ? 2 : 3;  // after where it read, on one line or two
+    EXPECT_EQ(out[at], "1 student; 1 other run of a student not counted (each student's best run counts)");
     // Two alike: the first counts.
-    EXPECT_TRUE(out[4].starts_with("*ANNA")) << out[4];
-    EXPECT_TRUE(out[5].starts_with("+ANNA")) << out[5];
-    EXPECT_EQ(out[6], "* in more than one file: the latest (*) counts, the earlier (+) do not:");
-    EXPECT_EQ(out[7], "  * ANNA OPB  " + (f / "monday/!BANNA.QX1"));
-    EXPECT_EQ(out[8], "  + ANNA OPB  " + (f / "tuesday/!BANNA.QX1"));
+    EXPECT_TRUE(out[at + 3].starts_with("*ANNA")) << out[at + 3];
+    EXPECT_TRUE(out[at + 4].starts_with("+ANNA")) << out[at + 4];
+    EXPECT_EQ(out[at + 5], "More than one run: each student's best run (*) counts, her other runs (+) are");
+    EXPECT_EQ(out[at + 6], "  listed as also ran and count in no figure:");
+    const std::vector<std::string> lines = joined_lines(run.out);
+    EXPECT_TRUE(has_line(lines, "  * ANNA OPB, best run (0-100: 10): " + (f / "monday/!BANNA.QX1"))) << run.out;
+    EXPECT_TRUE(has_line(lines, "  + ANNA OPB, also ran (0-100: 10): " + (f / "tuesday/!BANNA.QX1"))) << run.out;
 }
 
 TEST(ReportCommand, TwentyTextsInUseWrapIntoASecondBlock) {
@@ -355,37 +380,61 @@ std::vector<std::string> csv_cells(const std::string& line) {
     return cells;
 }
 
-TEST(ClassFigures, EachStudentCountsOnceFromTheLatestFileAndNothingDoneCountsInNoMean) {
+TEST(ClassFigures, EachStudentCountsOnceFromHerBestRunWhereverItIsKept) {
     Folder f;
-    f.put("monday", testing::file_from_save_scores("ANNA", "OPB", {{1, 7}, {2, 9}}));
-    f.put("tuesday",
-          written_later(testing::file_from_save_scores("ANNA", "OPB", {{1, 5}, {2, 6}, {3, 8}}), "11:30:00"));
+    // ANNA's later run did less: her best is the earlier one, in another folder.
+    f.put("monday", testing::file_from_save_scores("ANNA", "OPB", {{1, 5}, {2, 6}, {3, 8}}));
+    f.put("tuesday", written_later(testing::file_from_save_scores("ANNA", "OPB", {{1, 7}, {2, 9}}), "11:30:00"));
+    // BEN's best is the run the lesson kept in earlier/ when he ran again.
     f.put("monday", testing::file_from_save_scores("BEN", "OPB", {{1, 9}}));
+    f.put("monday/earlier/!BBEN.2026-12-24.08-00-00.QX1",
+          written_later(testing::file_from_save_scores("BEN", "OPB", {{1, 5}}), "08:00:00").bytes);
     f.put("monday", testing::file_from_save_scores("CARL", "OPB", {}));
     f.put("monday", testing::file_from_save_scores("DORA", "OPA", {}));
     f.put("monday", testing::file_from_save_scores("EVE", "OPA", {{1, 6}, {13, 10}}));
-    // Earlier files kept beside a folder's files are not the class's.
-    f.put("monday/earlier", written_later(testing::file_from_save_scores("BEN", "OPB", {{1, 30}}), "08:00:00"));
+    // FINN signed in again and stopped at once: the run with work counts,
+    // though 200 turns earn no point.  Kept beside the score files, as the
+    // lesson does where earlier/ cannot take it.
+    f.put("monday", testing::file_from_save_scores("FINN", "OPC", {}));
+    f.put("monday/!CFINN.2026-12-24.08-00-00.QX1",
+          written_later(testing::file_from_save_scores("FINN", "OPC", {{1, 200}}), "08:00:00").bytes);
+    // GRETA's two runs earn alike: the latest counts.
+    f.put("monday", testing::file_from_save_scores("GRETA", "OPC", {{1, 5}}));
+    f.put("monday/earlier/!CGRET.2026-12-24.08-00-00.QX1",
+          written_later(testing::file_from_save_scores("GRETA", "OPC", {{2, 5}}), "08:00:00").bytes);
     Folder out;
-    const Outcome run = report({"--csv", out / "c.csv", f / "monday", f / "tuesday"});
+    const Outcome run = report({"--csv", out / "c.csv", "--html", out / "c.html", f / "monday", f / "tuesday"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::vector<std::string> lines = lines_of(run.out);
-    EXPECT_EQ(lines[0], "CLASS REPORT: 6 files, all read");
-    EXPECT_EQ(lines[1], "5 students, 2 with nothing done (in no mean); 1 earlier file of a student not counted");
+    const std::vector<std::string> lines = joined_lines(run.out);
+    EXPECT_EQ(lines[0], "CLASS REPORT: 11 files, all read");
+    EXPECT_EQ(lines[1], "Read from " + (f / "monday") + " and " + (f / "tuesday") +
+                            " with the earlier runs kept in earlier/; made " + lines[1].substr(lines[1].size() - 16));
+    EXPECT_EQ(lines[2],
+              "7 students, 2 with nothing done (in no mean); 4 other runs of a student not counted (each student's "
+              "best run counts)");
 
-    // By hand: text 1 by ANNA's latest 5, BEN 9, EVE 6 (not ANNA's earlier
-    // 7): 3 students, mean 20/3, median 6.  The fewest from the first order:
-    // 5 5 6 for texts 1 to 3, 6 for text 13.
-    EXPECT_EQ(text_figures(run.out, 1), "     5        3         6.7     6.0");
+    // By hand: text 1 by ANNA's best 5, BEN's kept 5, EVE 6, FINN 200, GRETA
+    // 5: mean 221/5, median 5.  Text 2 by ANNA alone (not by GRETA's
+    // earlier run).  The fewest from the first order: 5 5 6 for texts 1 to
+    // 3, 6 for text 13.
+    EXPECT_EQ(text_figures(run.out, 1), "     5        5        44.2     5.0");
     EXPECT_EQ(text_figures(run.out, 2), "     5        1         6.0     6.0");
     EXPECT_EQ(text_figures(run.out, 3), "     6        1         8.0     8.0");
     EXPECT_EQ(text_figures(run.out, 4), "     6        0           -       -");
     EXPECT_EQ(text_figures(run.out, 13), "     6        1        10.0    10.0");
-    // OPB: ANNA 5+6+8 = 19, BEN 9, CARL nothing: mean 14.0; 0-100: ANNA
-    // 10 x (5/5 + 5/6 + 6/8) = 25.8, 26; BEN 10 x 5/9 = 5.6, 6: mean 16.0.
+    // OPB: ANNA 5+6+8 = 19, BEN 5, CARL nothing: mean 12.0; 0-100: ANNA
+    // 10 x (5/5 + 5/6 + 6/8) = 25.8, 26; BEN 10: mean 18.0.
     // OPA: EVE 6+10 = 16; 10 x (5/6 + 6/10) = 14.3, 14; DORA nothing.
+    // OPC: FINN 200 (0), GRETA 5 (10): mean 102.5 and 5.0.
     EXPECT_EQ(section_line(run.out, "OPA"), "OPA             2             1        16.0        14.0");
-    EXPECT_EQ(section_line(run.out, "OPB"), "OPB             3             1        14.0        16.0");
+    EXPECT_EQ(section_line(run.out, "OPB"), "OPB             3             1        12.0        18.0");
+    EXPECT_EQ(section_line(run.out, "OPC"), "OPC             2             0       102.5         5.0");
+    // The note names each run and which counts.
+    EXPECT_TRUE(has_line(lines, "  * ANNA OPB, best run (0-100: 26): " + (f / "monday/!BANNA.QX1"))) << run.out;
+    EXPECT_TRUE(has_line(lines, "  + ANNA OPB, also ran (0-100: 13): " + (f / "tuesday/!BANNA.QX1"))) << run.out;
+    EXPECT_TRUE(
+        has_line(lines, "  * BEN OPB, best run (0-100: 10): " + (f / "monday/earlier/!BBEN.2026-12-24.08-00-00.QX1")))
+        << run.out;
 
     std::map<std::string, std::vector<std::string>> rows;  // by file
     for (const std::string& line : lines_of(contents(out.path() / "c.csv"))) {
@@ -399,14 +448,25 @@ TEST(ClassFigures, EachStudentCountsOnceFromTheLatestFileAndNothingDoneCountsInN
                              : std::vector<std::string>{c[1], c[6], c[7], c[8], c[9], c[10]};
     };
     using Cells = std::vector<std::string>;
-    EXPECT_EQ(figures("tuesday/ANNA"), (Cells{"ANNA", "19", "26", "3", "yes", "yes"}));
-    EXPECT_EQ(figures("monday/ANNA"), (Cells{"ANNA", "16", "13", "2", "no (an earlier file)", "yes"}));
-    EXPECT_EQ(figures("monday/BEN"), (Cells{"BEN", "9", "6", "1", "yes", ""}));
+    EXPECT_EQ(figures("monday/ANNA"), (Cells{"ANNA", "19", "26", "3", "yes", "yes"}));
+    EXPECT_EQ(figures("tuesday/ANNA"), (Cells{"ANNA", "16", "13", "2", "no (also ran)", "yes"}));
+    EXPECT_EQ(figures("earlier/BEN"), (Cells{"BEN", "5", "10", "1", "yes", "yes"}));
+    EXPECT_EQ(figures("monday/BEN"), (Cells{"BEN", "9", "6", "1", "no (also ran)", "yes"}));
     EXPECT_EQ(figures("monday/CARL"), (Cells{"CARL", "0", "0", "0", "yes", ""}));
-    EXPECT_EQ(rows.size(), 7u);  // the header and six files
+    EXPECT_EQ(rows.size(), 11u);  // the header and the files by folder and name (FINN's two are one)
+
+    // The page marks the runs in words.
+    const std::string html = contents(out.path() / "c.html");
+    EXPECT_NE(html.find("<tr class=\"also\"><td class=\"l name\">ANNA</td><td class=\"l\">OPB</td><td "
+                        "class=\"l\">2026-12-24</td><td class=\"l\">also ran</td><td>16</td><td>13</td>"),
+              std::string::npos)
+        << html;
+    EXPECT_NE(html.find("<td class=\"l name\">BEN</td><td class=\"l\">OPB</td><td class=\"l\">2026-12-24</td><td "
+                        "class=\"l\">best run</td><td>5</td><td>10</td>"),
+              std::string::npos);
 
     // Named, the earlier folder is read like any other.
-    EXPECT_EQ(lines_of(report({f / "monday/earlier"}).out)[0], "CLASS REPORT: 1 file, read");
+    EXPECT_EQ(lines_of(report({f / "monday/earlier"}).out)[0], "CLASS REPORT: 2 files, all read");
 }
 
 TEST(ClassFigures, TheGradebookScoreOfAFewLessons) {
@@ -431,7 +491,7 @@ TEST(ClassFigures, TheGradebookScoreOfAFewLessons) {
         const std::vector<std::string> row = csv_cells(lines_of(run.out).at(1));
         EXPECT_EQ(row.at(7), c.score) << row.at(6);
         // The table's row: name, section, date, score, 0-100.
-        std::istringstream table(lines_of(report({f / "class"}).out).at(4));
+        std::istringstream table(lines_of(report({f / "class"}).out).at(5));
         std::string name, section, date, score, gradebook;
         table >> name >> section >> date >> score >> gradebook;
         EXPECT_EQ(gradebook, c.score) << table.str();
@@ -528,6 +588,71 @@ TEST(ReportOnHostileInput, NoSpreadsheetReadsAFormulaWhicheverSeparatorItSplitsO
         for (const auto& row : spreadsheet_cells(csv, separator)) {
             for (const std::string& cell : row) {
                 EXPECT_TRUE(cell.empty() || std::string_view("=+-@\t\r").find(cell.front()) == std::string_view::npos)
+                    << "split on " << separator << ": " << cell;
+            }
+        }
+    }
+}
+
+TEST(ReportOnHostileInput, ACellReadsAsNoFormulaAfterTheTrimmingASpreadsheetDoes) {
+    struct Case {
+        const char* login;
+        const char* field;  // the name's field in the CSV
+    };
+    const Case cases[] = {
+        {"A; =1", "\"A;' =1\""},                        // a blank after the separator
+        {"A;\t=1", "\"A;'\t=1\""},                      // a tab
+        {"A,  +1", "\"A,'  +1\""},                      // blanks, the other separator
+        {" =1", "' =1"},                                // blanks at the start
+        {"\t@SUM(1)", "'\t@SUM(1)"},                    // a tab at the start
+        {"A;\xC2\xA0-1", "\"A;'\xC2\xA0-1\""},          // a no-break space
+        {"A;\xE3\x80\x80=1", "\"A;'\xE3\x80\x80=1\""},  // an ideographic space
+        {"\xEF\xBC\x9D"
+         "1+1",
+         "'\xEF\xBC\x9D"
+         "1+1"},                        // a full-width equals sign
+        {"A; \"=2", "\"A;' \"\"=2\""},  // a quote that would open a quoted cell
+        {"A - B", "A - B"},             // a dash inside a cell stays as it is
+        {"A;B", "\"A;B\""},
+    };
+    Folder f;
+    int n = 0;
+    for (const Case& c : cases) {
+        testing::WrittenFile file = testing::file_from_save_scores(c.login, "OPA", {{1, 5}});
+        f.put("class/!F" + std::to_string(++n) + ".QX1", file.bytes);
+    }
+    const Outcome run = report({"--csv", "-", f / "class"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    n = 0;
+    for (const Case& c : cases) {
+        const std::string row_start = f / ("class/!F" + std::to_string(++n) + ".QX1") + ",";
+        const std::size_t at = run.out.find(row_start);
+        ASSERT_NE(at, std::string::npos) << c.login;
+        // file, id, then the name
+        const std::string line = run.out.substr(at, run.out.find("\r\n", at) - at);
+        EXPECT_NE(line.find("," + std::string(c.field) + "," + std::string(c.field) + ",OPA,"), std::string::npos)
+            << c.login << ": " << line;
+    }
+    // Split on either separator, trimmed as a spreadsheet may trim: no cell
+    // starts a formula.
+    const auto trimmed_front = [](std::string cell) {
+        for (bool more = true; more;) {
+            more = false;
+            for (const std::string_view space : {" ", "\t", "\xC2\xA0", "\xE3\x80\x80"}) {
+                if (cell.starts_with(space)) {
+                    cell.erase(0, space.size());
+                    more = true;
+                }
+            }
+        }
+        return cell;
+    };
+    for (const char separator : {',', ';'}) {
+        for (const auto& row : spreadsheet_cells(run.out.substr(3), separator)) {
+            for (const std::string& cell : row) {
+                const std::string text = trimmed_front(cell);
+                EXPECT_TRUE(text.empty() || (std::string_view("=+-@").find(text.front()) == std::string_view::npos &&
+                                             !text.starts_with("\xEF\xBC\x9D")))
                     << "split on " << separator << ": " << cell;
             }
         }
@@ -632,7 +757,7 @@ TEST(ReportCommand, WithNoFolderItReadsWhereTheLessonSavesAndPointsToTheDesktops
         const int status = run_report_command(args, write_file_atomically_replacing, out, err, places);
         return Outcome{status, drained(out), drained(err)};
     };
-    const auto first_row = [](const Outcome& o) { return lines_of(o.out).size() > 4 ? lines_of(o.out)[4] : o.err; };
+    const auto first_row = [](const Outcome& o) { return lines_of(o.out).size() > 5 ? lines_of(o.out)[5] : o.err; };
 
     EXPECT_TRUE(first_row(run({})).starts_with(" ANNA ")) << run({}).err;
     EXPECT_FALSE(asked.scores_dir || asked.in_documents);
@@ -654,6 +779,98 @@ TEST(ReportCommand, WithNoFolderItReadsWhereTheLessonSavesAndPointsToTheDesktops
                                             ", where lessons started from the desktop menu save: try 'korvela report "
                                             "--scores-in-documents'"}));
     EXPECT_EQ(run({"--scores-dir", f / "room", f / "room"}).status, 2);
+}
+
+TEST(ReportCommand, AClassListNamesWhoHasNoFileAndWhoHasAFileButIsNotOnIt) {
+    const Folder& f = class_folder();  // ANNA and BEN of OPB, LEE of OPA, a file of nobody
+    Folder lists;
+    // Typed in any letter case; a login name longer than the lesson keeps
+    // is matched by its first 8 characters.
+    lists.put("class.csv", "\xEF\xBB\xBFlogin;section\r\nanna;opb\r\nLEE;OPA\r\nDORA;OPA\r\nALEXANDRA;OPC\r\n");
+    Folder more;
+    more.put("class", testing::file_from_save_scores("ALEXANDR", "OPC", {{1, 5}}));
+    Folder out;
+    const Outcome run = report({"--class", lists / "class.csv", "--html", out / "c.html", f / "class", more / "class"});
+    EXPECT_EQ(run.status, 1);  // the broken file of the class folder
+    const std::vector<std::string> lines = joined_lines(run.out);
+    EXPECT_TRUE(lines[2].ends_with("; 1 student on the class list with no file")) << lines[2];
+    const auto at = std::find(lines.begin(), lines.end(),
+                              "CLASS LIST: 4 students, 3 of them with a file, in " + (lists / "class.csv"));
+    ASSERT_NE(at, lines.end()) << run.out;
+    EXPECT_EQ(std::vector<std::string>(at + 1, at + 5),
+              (std::vector<std::string>{"NO FILE: 1 on the list", "  DORA OPA", "NOT ON THE LIST: 1 with a file",
+                                        "  BEN OPB " + (f / "class/!BBEN.QX1")}))
+        << run.out;
+    const std::string html = contents(out.path() / "c.html");
+    EXPECT_NE(html.find("<h2>Class list</h2>"), std::string::npos);
+    EXPECT_NE(html.find("<ul class=\"missing\">\n<li>DORA OPA</li>\n</ul>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<li>BEN OPB (<span class=\"whole\">" + (f / "class/!BBEN.QX1") + "</span>)</li>"),
+              std::string::npos)
+        << html;
+
+    // A bad line: named, and no report at all from a half-read list.
+    lists.put("bad.txt", "ANNA OPB\nBEN\n");
+    const Outcome bad = report({"--class", lists / "bad.txt", f / "class"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(lines_of(bad.err),
+              (std::vector<std::string>{
+                  "korvela report: " + (lists / "bad.txt") +
+                      ":2: only one field, where a login name and a section are needed, such "
+                      "as ANNA OPB or ANNA,OPB",
+                  "korvela report: the class list " + (lists / "bad.txt") + " was not used; nothing was reported"}));
+    EXPECT_TRUE(bad.out.empty());
+    EXPECT_EQ(report({"--class"}).status, 2);
+    EXPECT_EQ(lines_of(report({"--class", lists / "missing.txt", f / "class"}).err).at(0),
+              "korvela report: " + (lists / "missing.txt") + ": cannot be read: No such file or directory");
+    // The list is the teacher's: no output is written over it.
+    const Outcome over = report({"--class", lists / "class.csv", "--csv", lists / "class.csv", f / "class"});
+    EXPECT_EQ(over.status, 2);
+    EXPECT_EQ(lines_of(over.err).at(0),
+              "korvela report: '" + (lists / "class.csv") + "' is the class list; the report never writes over it");
+    EXPECT_TRUE(contents(lists.path() / "class.csv").starts_with("\xEF\xBB\xBFlogin;section"));
+}
+
+TEST(ReportCommand, SaysWhereAndWhenItWasMadeAndBreaksNoFileNameOrWord) {
+    Folder f;
+    // A folder whose name puts the end of the refusal's second line (the
+    // first held 78 characters of it, the second 74) inside "!BANNA.QX1",
+    // where the report once broke it.
+    const std::string tail = "/!Q.QX1: not a score file: a score file begins with its own name, such as !";
+    const std::string folder = f / std::string(78 + 74 - tail.size() - f.path().string().size() - 1, 'x');
+    fs::create_directories(folder);
+    std::ofstream(folder + "/!Q.QX1") << "nothing of a score file\n";
+    std::ofstream(folder + "/! X Y.QX1") << "! X Y.QX1 is no score file either\n";
+    ReportPlaces places;
+    places.now = [] { return std::time_t{1798950720}; };  // 2027-01-03 04:32:00 UTC
+    const char* tz = std::getenv("TZ");
+    const std::string old_tz = tz ? tz : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    std::FILE* out = std::tmpfile();
+    std::FILE* err = std::tmpfile();
+    const int status = run_report_command({folder}, write_file_atomically_replacing, out, err, places);
+    tz ? ::setenv("TZ", old_tz.c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+    const Outcome run{status, drained(out), drained(err)};
+    EXPECT_EQ(run.status, 1);
+    const std::vector<std::string> raw = lines_of(run.out);
+    EXPECT_EQ(joined_lines(run.out)[1], "Read from " + folder + "; made 2027-01-03 04:32");
+    // Every word and file name whole on one line.
+    for (const std::string& whole : {folder + "/!Q.QX1:", folder + "/! X Y.QX1:", std::string("!BANNA.QX1")}) {
+        EXPECT_TRUE(std::any_of(raw.begin(), raw.end(),
+                                [&](const std::string& line) { return line.find(whole) != std::string::npos; }))
+            << whole << " broken in\n"
+            << run.out;
+    }
+    // A line is wider than 80 columns only to hold a file name whole.
+    for (const std::string& line : raw) {
+        EXPECT_FALSE(line.ends_with("!")) << line;
+        if (line.empty()) continue;
+        const std::string text = line.substr(line.find_first_not_of(' '));
+        if (text.find(' ') != std::string::npos && !text.starts_with(folder)) {
+            EXPECT_LE(utf8::length(line), 80u) << line;
+        }
+    }
 }
 
 }  // namespace
