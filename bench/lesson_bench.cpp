@@ -65,9 +65,10 @@ std::string lesson_script() {
 bool run_lesson(const std::string& keys, const std::string& directory) {
     HeadlessBackend backend;
     backend.type(keys);
-    Console console(backend, std::make_unique<FolderStorage>(directory));
+    FolderStorage store(directory);
+    Console console(backend);
     try {
-        return run_program(console) == 0 && backend.script_done();
+        return run_program(console, store) == 0 && backend.script_done();
     } catch (const ScriptExhausted&) {
         return false;
     }

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvela::HeadlessBackend backend;
     korvela::fuzzing::script_keys(backend, data, size);
     // Line entry never saves; the folder is only what the console needs to be made.
-    korvela::Console console(backend, std::make_unique<korvela::FolderStorage>());
+    korvela::FolderStorage store;
+    korvela::Console console(backend);
     console.move_to(static_cast<int>(size % 25) + 1, 1);
     const std::vector<std::string> expected = lines_typed(data, size);
     std::size_t returned = 0;

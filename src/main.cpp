@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    korvela::Console console(*backend, std::make_unique<korvela::FolderStorage>(scores_dir));
-    return korvela::run_program(console, lesson);
+    korvela::FolderStorage store(scores_dir);
+    korvela::Console console(*backend);
+    return korvela::run_program(console, store, lesson);
 }

@@ -14,7 +14,7 @@
 
 int main() {
     korvela::Lesson lesson;
-    std::unique_ptr<korvela::ScoreStorage> storage;
+    std::unique_ptr<korvela::RecordStore> storage;
     if (korvela::platform_attempt_started()) {
         // In a learning platform everything goes to the learner's record:
         // nothing of this browser's is read or kept.
@@ -33,8 +33,8 @@ int main() {
     }
 
     const auto backend = korvela::make_browser_backend();
-    korvela::Console console(*backend, std::move(storage));
-    const int status = korvela::run_program(console, lesson);
+    korvela::Console console(*backend);
+    const int status = korvela::run_program(console, *storage, lesson);
     korvela::announce_program_end(status);
     return status;
 }

@@ -6,8 +6,8 @@
 #include "console/screen.h"
 
 // What the console needs of a display, keyboard, tone generator and clock.
-// Window, terminal and headless back-ends implement it; none of them knows
-// the lesson.
+// Each back-end (the window, the terminal, the page's and the headless one)
+// implements it; none of them knows the lesson.
 
 namespace korvela {
 

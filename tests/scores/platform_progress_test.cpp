@@ -52,7 +52,7 @@ TEST(PlatformProgress, EachTextDoneThenEachSaveWithTheFileAsSaved) {
     for (int i = 2; i < 4; ++i) {
         EXPECT_EQ(told[i].text, 0);
         EXPECT_TRUE(told[i].completed);
-        EXPECT_EQ(told[i].score, gradebook_score(tries));
+        EXPECT_EQ(told[i].score, gradebook_score(tries, fewest_turns_table()));
         EXPECT_EQ(told[i].score_file, file);  // the clock stands still: both saves are alike
     }
     // After the second text the file is the one the stop then saved.

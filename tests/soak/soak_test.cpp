@@ -58,12 +58,13 @@ TEST(Soak, RandomStudentsThroughThousandsOfRestartsKeepEveryScoreFileRight) {
     ScratchDirectory directory;
     Lesson lesson;
     soak::RandomStudent student(lesson, directory.path(), seed, restarts);
-    Console console(student, std::make_unique<FolderStorage>(directory.path().string()));
+    FolderStorage store(directory.path().string());
+    Console console(student);
 
     const auto started = std::chrono::steady_clock::now();
     int status = -1;
     try {
-        status = run_program(console, lesson);
+        status = run_program(console, store, lesson);
     } catch (const soak::SoakFault& fault) {
         FAIL() << fault.what;
     }

@@ -103,9 +103,10 @@ int main() {
 
     int status = -1;
     {
-        Console console(backend, std::make_unique<FolderStorage>(directory.string()));
+        FolderStorage store(directory.string());
+        Console console(backend);
         try {
-            status = run_program(console);
+            status = run_program(console, store);
         } catch (const ScriptExhausted&) {
             status = -1;
         }

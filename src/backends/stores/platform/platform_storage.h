@@ -14,6 +14,6 @@ namespace korvela {
 // Whether the page found a platform and began the attempt there.
 bool platform_attempt_started();
 
-std::unique_ptr<ScoreStorage> make_platform_storage();
+std::unique_ptr<RecordStore> make_platform_storage();
 
 }  // namespace korvela
