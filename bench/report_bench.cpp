@@ -22,7 +22,7 @@
 
 #include "backends/headless/headless_backend.h"
 #include "backends/stores/folder/atomic_file.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "record/score_record.h"
 #include "report/report_command.h"
@@ -49,7 +49,7 @@ std::string base_36(int n) {
 // Students of six sections, each with some of the thirteen texts done.
 void write_class(const fs::path& folder, int files) {
     korvela::HeadlessBackend backend;
-    korvela::FolderStorage store(folder.string());
+    korvela::FolderStore store(folder.string());
     korvela::Console console(backend);
     std::mt19937 random(1997);
     korvela::Lesson lesson;

@@ -31,7 +31,7 @@
 
 #include "app/program.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "console/key_text.h"
 #include "lesson/lesson.h"
@@ -256,7 +256,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path& directory = scratch_directory();
     korvela::Lesson lesson;
     FuzzStudent student(lesson, data, size);
-    korvela::FolderStorage store(directory.string());
+    korvela::FolderStore store(directory.string());
     korvela::Console console(student);
     try {
         korvela::run_program(console, store, lesson);

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "console/control.h"
 #include "console/error_numbers.h"
@@ -157,7 +157,7 @@ TEST(ErrorReport, AFailingScoreFileIsReportedWithItsPathAndTheProgramGoesOn) {
     for (const Case& c : cases) {
         disk = FakeDisk{c.faults};
         HeadlessBackend backend;
-        FolderStorage store("/nowhere", fake_calls);
+        FolderStore store("/nowhere", fake_calls);
         Console console(backend);
         Records records(store);
         console.move_to(21, 1);

@@ -31,7 +31,7 @@
 
 #include "app/program.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
@@ -411,7 +411,7 @@ constexpr FileCalls failing_calls{failing_open,   failing_write,  failing_close,
 
 int run_on_failing_disk(HeadlessBackend& backend) {
     script_lesson(backend);
-    FolderStorage store("/nowhere", failing_calls);
+    FolderStore store("/nowhere", failing_calls);
     Console console(backend);
     try {
         return run_program(console, store);

@@ -21,7 +21,7 @@ using testing::Harness;
 struct InPlatform {
     Harness h;
     std::shared_ptr<testing::PlatformRecord> record = std::make_shared<testing::PlatformRecord>();
-    InPlatform() { h.use_storage(testing::make_platform_record_storage(h.directory().string(), record)); }
+    InPlatform() { h.use_store(testing::make_platform_record_store(h.directory().string(), record)); }
 };
 
 TEST(PlatformProgress, EachTextDoneThenEachSaveWithTheFileAsSaved) {

@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "app/program.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "lesson/lesson.h"
 #include "soak/random_student.h"
@@ -58,7 +58,7 @@ TEST(Soak, RandomStudentsThroughThousandsOfRestartsKeepEveryScoreFileRight) {
     ScratchDirectory directory;
     Lesson lesson;
     soak::RandomStudent student(lesson, directory.path(), seed, restarts);
-    FolderStorage store(directory.path().string());
+    FolderStore store(directory.path().string());
     Console console(student);
 
     const auto started = std::chrono::steady_clock::now();

@@ -23,7 +23,7 @@
 
 #include "app/program.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "lesson/lesson.h"
 #include "texts/catalogue.h"
@@ -103,7 +103,7 @@ int main() {
 
     int status = -1;
     {
-        FolderStorage store(directory.string());
+        FolderStore store(directory.string());
         Console console(backend);
         try {
             status = run_program(console, store);

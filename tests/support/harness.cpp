@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/program.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/font.h"
 #include "console/utf8.h"
 
@@ -72,14 +72,14 @@ std::filesystem::path fresh_directory() {
 }
 
 Harness::Harness() : directory_(fresh_directory()), console_(std::make_unique<Console>(backend_)) {
-    use_storage(std::make_unique<FolderStorage>(directory_.string()));
+    use_store(std::make_unique<FolderStore>(directory_.string()));
 }
 
 void Harness::use_file_calls(const FileCalls& calls) {
-    use_storage(std::make_unique<FolderStorage>(directory_.string(), calls));
+    use_store(std::make_unique<FolderStore>(directory_.string(), calls));
 }
 
-void Harness::use_storage(std::unique_ptr<RecordStore> storage) {
+void Harness::use_store(std::unique_ptr<RecordStore> storage) {
     records_.reset();
     store_ = std::move(storage);
     records_ = std::make_unique<Records>(*store_);

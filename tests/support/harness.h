@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "console/font.h"
 #include "lesson/lesson.h"
@@ -47,7 +47,7 @@ public:
     void use_file_calls(const FileCalls& calls);
     // From here on the score files and the lesson's progress go to this
     // storage (a platform's record, say).
-    void use_storage(std::unique_ptr<RecordStore> storage);
+    void use_store(std::unique_ptr<RecordStore> storage);
 
     // Runs the program.  Returns the exit status, or nothing when the
     // script ran out while the program waited for a key.

@@ -1,15 +1,15 @@
 #include "support/platform_record.h"
 
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/error_numbers.h"
 
 namespace korvela::testing {
 
 namespace {
 
-class PlatformRecordStorage : public RecordStore {
+class PlatformRecordStore : public RecordStore {
 public:
-    PlatformRecordStorage(const std::string& directory, std::shared_ptr<PlatformRecord> record)
+    PlatformRecordStore(const std::string& directory, std::shared_ptr<PlatformRecord> record)
         : folder_(directory), record_(std::move(record)) {}
 
     // One learner's record: whatever stands under the name is replaced.
@@ -28,15 +28,15 @@ public:
     bool one_learner() const override { return true; }
 
 private:
-    FolderStorage folder_;
+    FolderStore folder_;
     std::shared_ptr<PlatformRecord> record_;
 };
 
 }  // namespace
 
-std::unique_ptr<RecordStore> make_platform_record_storage(const std::string& directory,
-                                                          std::shared_ptr<PlatformRecord> record) {
-    return std::make_unique<PlatformRecordStorage>(directory, std::move(record));
+std::unique_ptr<RecordStore> make_platform_record_store(const std::string& directory,
+                                                        std::shared_ptr<PlatformRecord> record) {
+    return std::make_unique<PlatformRecordStore>(directory, std::move(record));
 }
 
 }  // namespace korvela::testing

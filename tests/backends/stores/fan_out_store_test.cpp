@@ -109,8 +109,8 @@ TEST(FanOutStore, ProgressReachesBothEvenWhenTheFirstRefuses) {
 TEST(FanOutStore, ASaveTheSecondRefusedCountsAsSavedAndItsFailureIsShownAndKept) {
     testing::Harness h;
     auto first = std::make_shared<Kept>(), second = std::make_shared<Kept>();
-    h.use_storage(std::make_unique<FanOutStore>(std::make_unique<FakeStore>("/class", Answer::take, first),
-                                                std::make_unique<FakeStore>("platform", Answer::fail, second)));
+    h.use_store(std::make_unique<FanOutStore>(std::make_unique<FakeStore>("/class", Answer::take, first),
+                                              std::make_unique<FakeStore>("platform", Answer::fail, second)));
     Records& records = h.records();
     EXPECT_THROW(records.save(h.console(), "!BANNA.QX1", "BYTES", any_name), SaveFailed);
     EXPECT_EQ(first->saves, std::vector<std::string>{"!BANNA.QX1=BYTES"});

@@ -1,4 +1,4 @@
-#include "backends/stores/browser/browser_storage.h"
+#include "backends/stores/browser/browser_store.h"
 
 #include <emscripten.h>
 
@@ -40,7 +40,7 @@ namespace {
 // Earlier attempts of one name kept at most, as in a folder's earlier/.
 constexpr int most_earlier_names = 999;
 
-class BrowserStorage : public RecordStore {
+class BrowserStore : public RecordStore {
 public:
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override {
         if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
@@ -83,6 +83,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RecordStore> make_browser_storage() { return std::make_unique<BrowserStorage>(); }
+std::unique_ptr<RecordStore> make_browser_store() { return std::make_unique<BrowserStore>(); }
 
 }  // namespace korvela

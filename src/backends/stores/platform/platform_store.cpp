@@ -1,4 +1,4 @@
-#include "backends/stores/platform/platform_storage.h"
+#include "backends/stores/platform/platform_store.h"
 
 #include <emscripten.h>
 
@@ -6,7 +6,7 @@
 
 #include "console/error_numbers.h"
 
-// The page's side is page/scorm.js, as window.korvelaScorm.  Each call
+// The page's side is src/backends/web/page/scorm.js, as window.korvelaScorm.  Each call
 // gives 0 when the platform took it all.
 
 // clang-format off
@@ -33,7 +33,7 @@ void check(int result) {
     if (result != 0) throw ScoreFileError{error_number::device_failure};
 }
 
-class PlatformStorage : public RecordStore {
+class PlatformStore : public RecordStore {
 public:
     // The record is this learner's alone: no classmate's file to keep apart,
     // so the judge has nothing to judge.
@@ -59,6 +59,6 @@ public:
 
 bool platform_attempt_started() { return korvela_platform_begin() != 0; }
 
-std::unique_ptr<RecordStore> make_platform_storage() { return std::make_unique<PlatformStorage>(); }
+std::unique_ptr<RecordStore> make_platform_store() { return std::make_unique<PlatformStore>(); }
 
 }  // namespace korvela

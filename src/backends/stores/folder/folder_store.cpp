@@ -1,4 +1,4 @@
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -53,19 +53,19 @@ std::optional<std::string> read_whole(const std::string& path) {
 
 }  // namespace
 
-FolderStorage::FolderStorage(std::string directory, const FileCalls& calls)
+FolderStore::FolderStore(std::string directory, const FileCalls& calls)
     : directory_(std::move(directory)), calls_(calls), file_(calls) {
     remove_leftovers(directory_);
 }
 
-void FolderStorage::fail(int error) {
+void FolderStore::fail(int error) {
     file_.abandon();
     throw ScoreFileError{error_number_for_errno(error)};
 }
 
-std::string FolderStorage::path_of(std::string_view name) const { return directory_ + "/" + std::string(name); }
+std::string FolderStore::path_of(std::string_view name) const { return directory_ + "/" + std::string(name); }
 
-std::string FolderStorage::location(std::string_view name) const {
+std::string FolderStore::location(std::string_view name) const {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::absolute(directory_, error);
     if (error) folder = directory_;
@@ -74,7 +74,7 @@ std::string FolderStorage::location(std::string_view name) const {
     return path;
 }
 
-bool FolderStorage::save(std::string_view name, std::string_view bytes, const NameJudge& judge) {
+bool FolderStore::save(std::string_view name, std::string_view bytes, const NameJudge& judge) {
     if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
     // A classmate's file is left alone before anything is written.
     if (judge(name, first_line(name)).kind == Standing::Kind::someone_elses) return false;
@@ -88,7 +88,7 @@ bool FolderStorage::save(std::string_view name, std::string_view bytes, const Na
 // The file is flushed; what stands under the name decides what happens.
 // Another program may change it at any moment until the name is ours, so a
 // look that a change has overtaken is made again.
-bool FolderStorage::commit_as_judged(const NameJudge& judge) {
+bool FolderStore::commit_as_judged(const NameJudge& judge) {
     for (int attempt = 0; attempt < most_tries_for_a_name; ++attempt) {
         Standing standing = judge(name_, first_line(name_));
         if (standing.kind == Standing::Kind::someone_elses) break;
@@ -125,7 +125,7 @@ bool FolderStorage::commit_as_judged(const NameJudge& judge) {
 // `earlier_name` (or a numbered name beside it), before the name is given
 // to the new file: a hard link where the disk has them, else a copy.  The
 // name itself stays taken all the while.
-void FolderStorage::keep_earlier(const std::string& earlier_name) {
+void FolderStore::keep_earlier(const std::string& earlier_name) {
     // earlier/ gets the rights of the folder it stands in (a class folder
     // that every student writes to but nobody lists), whatever the umask of
     // the student who happens to make it.
@@ -142,7 +142,7 @@ void FolderStorage::keep_earlier(const std::string& earlier_name) {
     }
 }
 
-int FolderStorage::keep_copy(const std::string& folder, const std::string& earlier_name) {
+int FolderStore::keep_copy(const std::string& folder, const std::string& earlier_name) {
     const std::string from = path_of(name_);
     std::optional<std::string> bytes;
     for (int n = 1; n <= 999; ++n) {
@@ -158,7 +158,7 @@ int FolderStorage::keep_copy(const std::string& folder, const std::string& earli
     return EEXIST;
 }
 
-std::optional<std::string> FolderStorage::first_line(std::string_view name) {
+std::optional<std::string> FolderStore::first_line(std::string_view name) {
     const std::string path = path_of(name);
     // No link is followed and nothing waits (a pipe of that name).
     int fd = -1;

@@ -12,6 +12,6 @@
 
 namespace korvela {
 
-std::unique_ptr<RecordStore> make_browser_storage();
+std::unique_ptr<RecordStore> make_browser_store();
 
 }  // namespace korvela

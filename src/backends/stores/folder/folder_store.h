@@ -17,14 +17,14 @@
 
 namespace korvela {
 
-class FolderStorage : public RecordStore {
+class FolderStore : public RecordStore {
 public:
     // Files go in `directory` (the current directory by default).
     // What programs of this machine killed while saving left there is
     // removed first.
-    explicit FolderStorage(std::string directory = ".", const FileCalls& calls = system_file_calls());
-    FolderStorage(const FolderStorage&) = delete;
-    FolderStorage& operator=(const FolderStorage&) = delete;
+    explicit FolderStore(std::string directory = ".", const FileCalls& calls = system_file_calls());
+    FolderStore(const FolderStore&) = delete;
+    FolderStore& operator=(const FolderStore&) = delete;
 
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override;
     std::string location(std::string_view name) const override;
