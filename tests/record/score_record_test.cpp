@@ -1,11 +1,14 @@
-// The score file's one encoder and the save of its bytes: the print zones,
-// the name on disk, a file replaced whole, and the empty name.
+// The score file's one encoder, the name judge and the save of the bytes:
+// the print zones, the name on disk, whose file stands under a name, a file
+// replaced whole, and the empty name.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <iterator>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "record/name_judge.h"
 #include "record/records.h"
@@ -107,6 +110,39 @@ TEST(EarlierFileName, PutsTheSavedDateYearFirstAndTheTimeInCharactersEveryDiskTa
     for (const Case& c : cases) EXPECT_EQ(earlier_file_name("!BANNA.QX1", c.first_line), c.earlier) << c.first_line;
     EXPECT_EQ(numbered_name("!BANNA.QX1", 2), "!BANNA-2.QX1");
     EXPECT_EQ(numbered_name("!BANNA.2026-03-21.10-15-00.QX1", 3), "!BANNA.2026-03-21.10-15-00-3.QX1");
+}
+
+TEST(NameJudge, TellsFreeOwnFromThisRunOwnFromAnEarlierRunAndSomeoneElses) {
+    ScoreRecord record;
+    record.names_list = "ANNAOPB";
+    record.date = "03-21-2026";
+    record.time = "11:00:00";
+    const std::vector<std::string> saved_at = {"03-21-2026 10:30:00"};
+    const NameJudge judge = name_judge(record, saved_at);
+    const auto line_1 = [](const char* when, const char* names) {
+        return std::string("!BANNA.QX1    ") + when + "      " + names;
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::string> first_line;
+        Standing::Kind kind;
+        const char* earlier_name;
+    };
+    const Case cases[] = {
+        {"nothing there", std::nullopt, Standing::Kind::free, ""},
+        {"this save's own time", line_1("03-21-2026    11:00:00", "ANNAOPB"), Standing::Kind::same_run, ""},
+        {"an earlier save of this run", line_1("03-21-2026    10:30:00", "ANNAOPB"), Standing::Kind::same_run, ""},
+        {"an earlier run", line_1("03-20-2026    09:05:00", "ANNAOPB"), Standing::Kind::earlier_run,
+         "!BANNA.2026-03-20.09-05-00.QX1"},
+        {"a classmate's", line_1("03-21-2026    11:00:00", "ANNAOPA"), Standing::Kind::someone_elses, ""},
+        {"no score file", std::string("hello"), Standing::Kind::someone_elses, ""},
+        {"something unreadable", std::string(), Standing::Kind::someone_elses, ""},
+    };
+    for (const Case& c : cases) {
+        const Standing standing = judge("!BANNA.QX1", c.first_line);
+        EXPECT_EQ(standing.kind, c.kind) << c.what;
+        EXPECT_EQ(standing.earlier_name, c.earlier_name) << c.what;
+    }
 }
 
 }  // namespace
