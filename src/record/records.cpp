@@ -15,7 +15,8 @@ bool Records::save(Console& console, std::string_view name, std::string_view byt
         // Saved all the same: the first store has it whole.  The second's
         // failure stays on the screen and in the teacher's menu.
         saved(console, store_.location(name));
-        failed(console, error.error_number, error.location);
+        show_failure(console, error.error_number, error.location);
+        return true;
     }
     saved(console, store_.location(name));
     return true;
@@ -39,6 +40,11 @@ void Records::saved(Console& console, std::string location) {
 }
 
 void Records::failed(Console& console, int error_number, std::string location) {
+    show_failure(console, error_number, std::move(location));
+    throw *failure_;
+}
+
+void Records::show_failure(Console& console, int error_number, std::string location) {
     SaveFailed failure{error_line(error_number), std::move(location)};
     console.show_at_once(failure.report);
     console.show_at_once(fitted_to_row(failure.location));  // one row: the screen stays still
@@ -46,7 +52,6 @@ void Records::failed(Console& console, int error_number, std::string location) {
     // Ending is what the teacher may choose then, but it is no success.
     if (unsaved())
         console.set_unfinished("korvela: the scores were not saved: " + failure.report + ": " + failure.location);
-    throw failure;
 }
 
 void Records::forget() {

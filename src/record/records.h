@@ -30,7 +30,9 @@ public:
     Records& operator=(const Records&) = delete;
 
     // Keeps `bytes` under the disk name `name` as `judge` allows (see
-    // RecordStore::save); false when the name is someone else's.
+    // RecordStore::save); false when the name is someone else's.  A save
+    // that only the second of two stores refused (SecondStoreFailed) counts
+    // as saved: true, with the second's failure shown and kept.
     bool save(Console& console, std::string_view name, std::string_view bytes, const NameJudge& judge);
 
     // The lesson's progress, handed to the store.  A failure is shown as a
@@ -55,6 +57,7 @@ public:
 
 private:
     [[noreturn]] void failed(Console& console, int error_number, std::string location);
+    void show_failure(Console& console, int error_number, std::string location);
     void saved(Console& console, std::string location);
 
     RecordStore& store_;

@@ -11,6 +11,7 @@ FanOutStore::FanOutStore(std::unique_ptr<RecordStore> first, std::unique_ptr<Rec
 
 bool FanOutStore::save(std::string_view name, std::string_view bytes, const NameJudge& judge) {
     if (!first_->save(name, bytes, judge)) return false;
+    name_ = std::string(name);
     bool taken = false;
     try {
         taken = second_->save(name, bytes, judge);
@@ -35,7 +36,7 @@ void FanOutStore::progress(const LessonProgress& progress) {
     try {
         second_->progress(progress);
     } catch (const ScoreFileError& error) {
-        if (!first_failed) throw SecondStoreFailed{error.error_number, second_->location("")};
+        if (!first_failed) throw SecondStoreFailed{error.error_number, second_->location(name_)};
     }
     if (first_failed) throw *first_failed;
 }

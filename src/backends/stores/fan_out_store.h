@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "record/record_store.h"
 
@@ -12,11 +13,11 @@
 // second is not asked, so the second never holds a file the first lacks.
 // Once the first has the file whole the save counts as saved, and the
 // second is given the same name, bytes and judge: when it refuses, save
-// throws SecondStoreFailed with its error and its location, so that the
-// failure is shown and kept for the teacher's menu like any save's, never
-// dropped.  Progress goes to both; the first's failure is a ScoreFileError,
-// the second's a SecondStoreFailed.  A run is one learner's when either
-// store is a learner's record.
+// throws SecondStoreFailed with its error and its location, which Records
+// takes as a save (the exit status stays 0) whose second failure is shown
+// and kept for the teacher's menu like any save's failure, never dropped.  Progress goes to both; the first's failure
+// is a ScoreFileError, the second's a SecondStoreFailed.  A run is one learner's when either store is a learner's
+// record.
 
 namespace korvela {
 
@@ -32,6 +33,7 @@ public:
 private:
     std::unique_ptr<RecordStore> first_;
     std::unique_ptr<RecordStore> second_;
+    std::string name_;  // of the last file the first took, for where progress was to go
 };
 
 }  // namespace korvela

@@ -9,9 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "backends/stores/folder/folder_store.h"
 #include "console/error_numbers.h"
 #include "record/records.h"
 #include "support/harness.h"
+#include "support/lesson_solver.h"
 
 namespace korvela {
 namespace {
@@ -36,7 +38,7 @@ public:
     }
     std::string location(std::string_view name) const override { return where_ + "/" + std::string(name); }
     void progress(const LessonProgress& progress) override {
-        if (answer_ == Answer::fail) throw ScoreFileError{error_number::disk_full};
+        if (answer_ == Answer::fail) throw ScoreFileError{error_number::device_failure};
         kept_->told.push_back(progress);
     }
     bool one_learner() const override { return one_learner_; }
@@ -112,7 +114,7 @@ TEST(FanOutStore, ASaveTheSecondRefusedCountsAsSavedAndItsFailureIsShownAndKept)
     h.use_store(std::make_unique<FanOutStore>(std::make_unique<FakeStore>("/class", Answer::take, first),
                                               std::make_unique<FakeStore>("platform", Answer::fail, second)));
     Records& records = h.records();
-    EXPECT_THROW(records.save(h.console(), "!BANNA.QX1", "BYTES", any_name), SaveFailed);
+    EXPECT_TRUE(records.save(h.console(), "!BANNA.QX1", "BYTES", any_name));
     EXPECT_EQ(first->saves, std::vector<std::string>{"!BANNA.QX1=BYTES"});
     EXPECT_FALSE(records.unsaved());  // the first has it: ending is no failure
     EXPECT_EQ(records.saved_location(), "/class/!BANNA.QX1");
@@ -121,6 +123,22 @@ TEST(FanOutStore, ASaveTheSecondRefusedCountsAsSavedAndItsFailureIsShownAndKept)
     EXPECT_EQ(records.failure()->location, "platform/!BANNA.QX1");
     EXPECT_NE(h.screen_text().find("Error 57"), std::string::npos);
     EXPECT_NE(h.screen_text().find("platform/!BANNA.QX1"), std::string::npos);
+}
+
+TEST(FanOutStore, AWholeLessonWhoseSecondStoreRefusesEndsSavedAndTheTeacherIsToldWhere) {
+    testing::Harness h;
+    auto second = std::make_shared<Kept>();
+    h.use_store(std::make_unique<FanOutStore>(std::make_unique<FolderStore>(h.directory().string()),
+                                              std::make_unique<FakeStore>("platform", Answer::fail, second)));
+    testing::when_at_menu(h.sign_in()).f10().type("\r");
+    h.when_row(5, "TEACHER'S MENU").then([](testing::Harness& s) {
+        EXPECT_EQ(s.row(23), "NOT SAVED AGAIN: Error 57 device failure");
+        EXPECT_EQ(s.row(24), "platform/!BANNA.QX1");
+    });
+    h.line("1");
+    EXPECT_EQ(h.run(), 0);  // the folder has the file: ending is no failure
+    EXPECT_TRUE(h.score_file("!BANNA.QX1").starts_with("!BANNA.QX1    03-21-1997    10:15:00      ANNAOPB\r\n"));
+    EXPECT_EQ(h.backend().reports(), "");
 }
 
 }  // namespace
