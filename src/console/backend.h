@@ -48,7 +48,7 @@ struct WaitContext {
     };
     Reason reason;
     long pause_passes = 0;        // the length of the running pause, in passes
-    bool stop_key_armed = false;  // leaving now would lose what the stop flow saves
+    bool stop_key_armed = false;  // leaving now would lose what the score summary saves
 };
 
 struct LocalTime {

@@ -73,7 +73,7 @@ void Console::present_if_changed() {
 
 void Console::stop_point() {
     if (const auto handler = stop_key_.take_press()) {
-        leave_requested_ = false;  // a request to leave that pressed the key is answered by the stop flow
+        leave_requested_ = false;  // a request to leave that pressed the key is answered by the score summary
         throw StopKeyFired{*handler};
     }
 }
@@ -100,7 +100,7 @@ std::string Console::poll_key() {
 
 void Console::leave_if_requested() {
     if (!leave_requested_ && !ending_) return;
-    stop_point();  // while the lesson runs: the stop flow, at once
+    stop_point();  // while the lesson runs: the score summary, at once
     leave_requested_ = false;
     finish(0, {});
 }

@@ -18,7 +18,7 @@
 // Stop points.  Every operation that shows, reads keys, waits, sounds or
 // reads the clock (each pass of a pause, too) may throw StopKeyFired
 // (console/control.h) before it does anything: the armed stop key was
-// pressed, and the stop flow takes the place of whatever called.  Only the
+// pressed, and the score summary takes the place of whatever called.  Only the
 // step loop catches it.  So a caller treats every Console call as a place
 // where it may be left for good: what must count even if the key comes (a
 // text done, a typed line) is stored before the next call, never after it
