@@ -16,7 +16,7 @@
 
 #include "app/program.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "lesson/lesson.h"
 #include "texts/catalogue.h"
@@ -65,9 +65,10 @@ std::string lesson_script() {
 bool run_lesson(const std::string& keys, const std::string& directory) {
     HeadlessBackend backend;
     backend.type(keys);
-    Console console(backend, std::make_unique<FolderStorage>(directory));
+    FolderStore store(directory);
+    Console console(backend);
     try {
-        return run_program(console) == 0 && backend.script_done();
+        return run_program(console, store) == 0 && backend.script_done();
     } catch (const ScriptExhausted&) {
         return false;
     }

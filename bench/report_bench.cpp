@@ -22,7 +22,7 @@
 
 #include "backends/headless/headless_backend.h"
 #include "backends/stores/folder/atomic_file.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "record/score_record.h"
 #include "report/report_command.h"
@@ -49,7 +49,8 @@ std::string base_36(int n) {
 // Students of six sections, each with some of the thirteen texts done.
 void write_class(const fs::path& folder, int files) {
     korvela::HeadlessBackend backend;
-    korvela::Console console(backend, std::make_unique<korvela::FolderStorage>(folder.string()));
+    korvela::FolderStore store(folder.string());
+    korvela::Console console(backend);
     std::mt19937 random(1997);
     korvela::Lesson lesson;
     korvela::load_catalogue(lesson);
@@ -66,9 +67,12 @@ void write_class(const fs::path& folder, int files) {
         }
         lesson.student.score = score;
         korvela::ScoreRecord record = korvela::score_record(lesson);
-        console.open_score_file(record.file_name);
-        korvela::write_score_record(console, record);
-        console.close_score_file();
+        record.date = console.today_text();
+        record.time = console.time_text();
+        store.save(korvela::score_file_disk_name(record.file_name), korvela::score_file_bytes(record),
+                   [](std::string_view, const std::optional<std::string>&) {
+                       return korvela::Standing{korvela::Standing::Kind::free, {}};
+                   });
     }
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "console/control.h"
 #include "console/utf8.h"
@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     korvela::HeadlessBackend backend;
     korvela::fuzzing::script_keys(backend, data, size);
     // Line entry never saves; the folder is only what the console needs to be made.
-    korvela::Console console(backend, std::make_unique<korvela::FolderStorage>());
+    korvela::FolderStore store;
+    korvela::Console console(backend);
     console.move_to(static_cast<int>(size % 25) + 1, 1);
     const std::vector<std::string> expected = lines_typed(data, size);
     std::size_t returned = 0;

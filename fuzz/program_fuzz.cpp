@@ -31,7 +31,7 @@
 
 #include "app/program.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "console/key_text.h"
 #include "lesson/lesson.h"
@@ -256,9 +256,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::filesystem::path& directory = scratch_directory();
     korvela::Lesson lesson;
     FuzzStudent student(lesson, data, size);
-    korvela::Console console(student, std::make_unique<korvela::FolderStorage>(directory.string()));
+    korvela::FolderStore store(directory.string());
+    korvela::Console console(student);
     try {
-        korvela::run_program(console, lesson);
+        korvela::run_program(console, store, lesson);
     } catch (const korvela::ScriptExhausted&) {}
     check_score_files(directory);
     return 0;

@@ -11,7 +11,7 @@
 
 #include "app/program.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "backends/web/screen_image.h"
 #include "console/console.h"
 
@@ -34,9 +34,10 @@ bool print_colour(const korvela::ScreenImage& image, const korvela::Screen& scre
 
 int main() {
     korvela::HeadlessBackend backend;  // no keys: the program stops at its first wait
-    korvela::Console console(backend, std::make_unique<korvela::FolderStorage>("/tmp"));
+    korvela::FolderStore store("/tmp");
+    korvela::Console console(backend);
     try {
-        korvela::run_program(console);
+        korvela::run_program(console, store);
         std::fprintf(stderr, "the program ended without waiting for a key\n");
         return 1;
     } catch (const korvela::ScriptExhausted&) {}

@@ -15,7 +15,7 @@
 #include "app/program.h"
 #include "backends/stores/folder/atomic_file.h"
 #include "backends/stores/folder/documents_folder.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "backends/stores/folder/settings.h"
 #include "backends/terminal/terminal_backend.h"
 #include "backends/window_loader/window_loader.h"
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     }
     if (const auto reason = korvela::folder_unwritable_reason(scores_dir)) {
         std::fprintf(stderr, "korvela: cannot keep score files in '%s': %s\n",
-                     korvela::FolderStorage(scores_dir).location(".").c_str(), reason->c_str());
+                     korvela::FolderStore(scores_dir).location(".").c_str(), reason->c_str());
         return 2;
     }
 
@@ -145,6 +145,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    korvela::Console console(*backend, std::make_unique<korvela::FolderStorage>(scores_dir));
-    return korvela::run_program(console, lesson);
+    korvela::FolderStore store(scores_dir);
+    korvela::Console console(*backend);
+    return korvela::run_program(console, store, lesson);
 }

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "app/program.h"
-#include "backends/stores/browser/browser_storage.h"
-#include "backends/stores/platform/platform_storage.h"
+#include "backends/stores/browser/browser_store.h"
+#include "backends/stores/platform/platform_store.h"
 #include "backends/web/browser_backend.h"
 #include "backends/web/browser_own_texts.h"
 #include "console/console.h"
@@ -14,13 +14,13 @@
 
 int main() {
     korvela::Lesson lesson;
-    std::unique_ptr<korvela::ScoreStorage> storage;
+    std::unique_ptr<korvela::RecordStore> store;
     if (korvela::platform_attempt_started()) {
         // In a learning platform everything goes to the learner's record:
         // nothing of this browser's is read or kept.
-        storage = korvela::make_platform_storage();
+        store = korvela::make_platform_store();
     } else {
-        storage = korvela::make_browser_storage();
+        store = korvela::make_browser_store();
         // The teacher's texts file kept in this browser, checked as --texts
         // checks one; with a problem the lesson runs on the built-in texts.
         if (auto kept = korvela::kept_texts_file()) {
@@ -33,8 +33,8 @@ int main() {
     }
 
     const auto backend = korvela::make_browser_backend();
-    korvela::Console console(*backend, std::move(storage));
-    const int status = korvela::run_program(console, lesson);
+    korvela::Console console(*backend);
+    const int status = korvela::run_program(console, *store, lesson);
     korvela::announce_program_end(status);
     return status;
 }

@@ -1,6 +1,7 @@
 #include "app/start.h"
 
 #include "app/sign_in.h"
+#include "app/stop_step.h"
 #include "texts/catalogue.h"
 
 namespace korvela {
@@ -39,17 +40,13 @@ void show_directions_screen(Console& console) {
 }  // namespace
 
 void wait_for_key(Console& console, std::string_view key) {
-    for (;;) {
-        const std::string pressed = console.poll_key();
-        if (pressed == key) return;
-        if (pressed.empty()) console.wait_for_key_press();
-    }
+    while (console.next_key() != key) {}
 }
 
 Step start_program(Lesson& lesson, Console& console) {
     lesson.start_afresh();
     console.reset_for_start();
-    console.arm_stop_key(static_cast<int>(Step::stop_flow));
+    arm_stop_key(console, Step::score_summary);
     console.set_graphics_screen();
 
     show_title_screen(console);

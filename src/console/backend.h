@@ -6,8 +6,8 @@
 #include "console/screen.h"
 
 // What the console needs of a display, keyboard, tone generator and clock.
-// Window, terminal and headless back-ends implement it; none of them knows
-// the lesson.
+// Each back-end (the window, the terminal, the page's and the headless one)
+// implements it; none of them knows the lesson.
 
 namespace korvela {
 
@@ -48,7 +48,7 @@ struct WaitContext {
     };
     Reason reason;
     long pause_passes = 0;        // the length of the running pause, in passes
-    bool stop_key_armed = false;  // leaving now would lose what the stop flow saves
+    bool stop_key_armed = false;  // leaving now would lose what the score summary saves
 };
 
 struct LocalTime {

@@ -20,8 +20,7 @@ constexpr std::chrono::milliseconds bell_length{250};
 
 }  // namespace
 
-Console::Console(Backend& backend, std::unique_ptr<ScoreStorage> storage)
-    : backend_(backend), score_storage_(std::move(storage)) {}
+Console::Console(Backend& backend) : backend_(backend) {}
 
 Console::~Console() = default;
 
@@ -73,9 +72,8 @@ void Console::present_if_changed() {
 }
 
 void Console::stop_point() {
-    if (score_storage_->is_open()) return;
     if (const auto handler = stop_key_.take_press()) {
-        leave_requested_ = false;  // a request to leave that pressed the key is answered by the stop flow
+        leave_requested_ = false;  // a request to leave that pressed the key is answered by the score summary
         throw StopKeyFired{*handler};
     }
 }
@@ -88,10 +86,7 @@ void Console::arm_stop_key(int handler) {
 void Console::reset_for_start() {
     stop_key_.reset();
     leave_requested_ = false;
-    score_storage_->abandon();
-    score_failure_.reset();
-    saved_since_start_ = false;
-    saved_location_.clear();
+    unfinished_.clear();
 }
 
 std::string Console::poll_key() {
@@ -105,7 +100,7 @@ std::string Console::poll_key() {
 
 void Console::leave_if_requested() {
     if (!leave_requested_ && !ending_) return;
-    stop_point();  // while the lesson runs: the stop flow, at once
+    stop_point();  // while the lesson runs: the score summary, at once
     leave_requested_ = false;
     finish(0, {});
 }
@@ -116,6 +111,14 @@ void Console::wait_for_key_press() {
         pump_input(std::nullopt, {WaitContext::Reason::key});
         leave_if_requested();
         stop_point();
+    }
+}
+
+std::string Console::next_key() {
+    for (;;) {
+        std::string key = poll_key();
+        if (!key.empty()) return key;
+        wait_for_key_press();
     }
 }
 
@@ -237,6 +240,11 @@ void show_line(Console& console, int row, int column, std::string_view text) {
     console.new_line();
 }
 
+void Console::show_at_once(std::string_view line) {
+    line_end();
+    write_text(line);
+}
+
 void Console::show_focus(int row) {
     stop_point();
     check_cell(row, 1);
@@ -266,10 +274,6 @@ void Console::end_program() {
     finish(0, {});
 }
 
-std::string Console::error_line(int error_number) {
-    return "Error" + korvela::format_number(error_number) + " " + std::string(error_cause(error_number));
-}
-
 void Console::error_report(int error_number) {
     line_end();
     const std::string line = error_line(error_number);
@@ -278,13 +282,11 @@ void Console::error_report(int error_number) {
 }
 
 void Console::finish(int status, std::string report) {
-    if (status == 0 && scores_unsaved()) {
-        // Ending is what the teacher chose, but it is no success.
+    if (status == 0 && !unfinished_.empty()) {
         status = 1;
-        report = "korvela: the scores were not saved: " + score_failure_->report + ": " + score_failure_->location;
+        report = unfinished_;
     }
     backend_.drain_tones();
-    score_storage_->abandon();  // a file cut short never takes an old one's place
     present_if_changed();
     backend_.restore_display();
     if (!report.empty()) backend_.report_after_restore(report.c_str());

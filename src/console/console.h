@@ -1,8 +1,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,22 +11,19 @@
 #include "console/pause.h"
 #include "console/screen.h"
 #include "console/stop_key.h"
-#include "record/record_store.h"
-#include "record/score_file_format.h"
 
 // The one layer through which the program shows anything, reads keys,
-// sounds the bell, reads the clock and writes the score file.
+// sounds the bell and reads the clock.
 //
 // Stop points.  Every operation that shows, reads keys, waits, sounds or
 // reads the clock (each pass of a pause, too) may throw StopKeyFired
 // (console/control.h) before it does anything: the armed stop key was
-// pressed, and the stop flow takes the place of whatever called.  Only the
+// pressed, and the score summary takes the place of whatever called.  Only the
 // step loop catches it.  So a caller treats every Console call as a place
 // where it may be left for good: what must count even if the key comes (a
 // text done, a typed line) is stored before the next call, never after it
-// (input_line_into stores, then stops).  The score-file operations, the
-// error report and the reset for start never stop, and while a score file
-// is open nothing does: a file is never left half-written.
+// (input_line_into stores, then stops).  show_at_once, the error report
+// and the reset for start never stop.
 
 namespace korvela {
 
@@ -33,20 +31,12 @@ namespace korvela {
 // then a quoted text, or everything up to the first comma.
 std::string returned_text(std::string_view typed);
 
-// Thrown by the score-file operations when the file cannot be written, once
-// the report is on the screen.  An old file of that name is as it was.
-struct ScoreFileFailed {
-    std::string report;    // "Error 61 disk full"
-    std::string location;  // the full path (or what stands for one)
-};
-
 // Keys kept typed ahead at most: a screenful of them.
 inline constexpr std::size_t longest_type_ahead = 80 * 25;
 
 class Console final : private InputSink {
 public:
-    // The storage is where score files go: a folder, the browser, a platform.
-    Console(Backend& backend, std::unique_ptr<ScoreStorage> storage);
+    explicit Console(Backend& backend);
     ~Console();
     Console(const Console&) = delete;
     Console& operator=(const Console&) = delete;
@@ -78,9 +68,9 @@ public:
     // every stored line: the one safe order, in one place.
     std::string& input_line_into(std::string& slot, std::string_view prompt);
 
-    // The key waits call poll_key in a loop; between two empty polls they
-    // sleep here until input arrives, so an idle program uses no CPU.
-    void wait_for_key_press();
+    // The next key typed: poll_key, and between two empty polls a sleep
+    // until input arrives, so an idle program uses no CPU.
+    std::string next_key();
 
     // Sound, pauses and clock
     void ring_bell();
@@ -88,36 +78,9 @@ public:
     std::string today_text();
     std::string time_text();
 
-    // Score file.  A failure shows the error report's line and where the
-    // file was to go, then throws ScoreFileFailed; the program goes on.
-    void open_score_file(std::string_view name);
-    void write_field(std::string_view text);
-    void next_zone();
-    void end_record();
-    // False when the name was another student's by the time the file was
-    // to take it: nothing of the file is left, and the save tries another.
-    bool close_score_file();
-
-    // The lesson's progress, handed to the storage.  A failure is shown as a
-    // save's is, and throws ScoreFileFailed.
-    void tell_progress(const LessonProgress& progress);
-    bool one_learner() const { return score_storage_->one_learner(); }
-
-    // What stands under a score file's name now (see ScoreStorage).
-    std::optional<std::string> score_file_first_line(std::string_view name);
-    // How the files the next saves close may take their names (see
-    // ScoreStorage::judge_names_by).
-    void judge_score_file_names(NameJudge judge);
-    // The last save's failure, until a save succeeds or the program starts
-    // again.
-    const std::optional<ScoreFileFailed>& score_failure() const { return score_failure_; }
-    // Whether the scores are on no disk at all: a save failed and none has
-    // succeeded since the start (a later save writes the same results).  A
-    // program that ends so ends with exit status 1 and says so once the
-    // display is back.
-    bool scores_unsaved() const { return score_failure_ && !saved_since_start_; }
-    // Where the last good save of this run went; empty before one.
-    const std::string& saved_location() const { return saved_location_; }
+    // A line of its own, shown with no stop point: a report that must be on
+    // the screen whatever key comes (a failed save's).
+    void show_at_once(std::string_view line);
 
     // Ending
     [[noreturn]] void end_program();
@@ -127,9 +90,13 @@ public:
     // line goes out again once the display is back.
     [[noreturn]] void error_report(int error_number);
 
+    // What ending with status 0 would leave undone, as the line to show
+    // once the display is back: then the program ends with exit status 1
+    // and that line.  Empty: nothing.
+    void set_unfinished(std::string report) { unfinished_ = std::move(report); }
+
     // The reset step of start-up: stop key unarmed with its pending press and
-    // handler forgotten, any open score file abandoned, a failed save
-    // forgotten.
+    // handler forgotten, nothing left unfinished.
     void reset_for_start();
 
     const Screen& screen() const { return screen_; }
@@ -142,6 +109,7 @@ private:
     void present_if_changed();
     std::string next_typed_key();
     void leave_if_requested();
+    void wait_for_key_press();
     void keep_typed_ahead(std::string key);
 
     // The writing rules without a stop point.
@@ -150,10 +118,7 @@ private:
     void line_end();
     void check_cell(int row, int column);
 
-    void write_to_score_file(std::string_view bytes);
-    [[noreturn]] void score_file_failed(const ScoreFileError& error);
     [[noreturn]] void finish(int status, std::string report);
-    static std::string error_line(int error_number);
 
     Backend& backend_;
     Screen screen_;
@@ -161,14 +126,9 @@ private:
     bool leave_requested_ = false;
     bool ending_ = false;  // ended from outside: no pauses, no waits for keys
     std::deque<std::string> type_ahead_;
-    std::unique_ptr<ScoreStorage> score_storage_;
     std::uint64_t presented_revision_ = ~std::uint64_t{0};
     std::uint64_t scroll_count_ = 0;
-    std::size_t output_column_ = 0;
-    std::string score_file_name_;  // on disk, while one is written
-    std::optional<ScoreFileFailed> score_failure_;
-    bool saved_since_start_ = false;
-    std::string saved_location_;
+    std::string unfinished_;
     bool graphics_screen_ = false;
 };
 

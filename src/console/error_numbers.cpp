@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "console/number_text.h"
+
 namespace korvela {
 
 int error_number_for_errno(int errno_value) {
@@ -46,6 +48,10 @@ std::string_view error_cause(int number) {
         case error_number::path_not_found: return "path not found";
         default: return "file error";
     }
+}
+
+std::string error_line(int error_number) {
+    return "Error" + format_number(error_number) + " " + std::string(error_cause(error_number));
 }
 
 }  // namespace korvela

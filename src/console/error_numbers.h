@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The console's error numbers and what they mean in plain words.
@@ -26,5 +27,9 @@ int error_number_for_errno(int errno_value);
 
 // A few words for the error report, e.g. "disk full".
 std::string_view error_cause(int error_number);
+
+// The error report's line: "Error" and the number, then the cause ("Error
+// 61 disk full").
+std::string error_line(int error_number);
 
 }  // namespace korvela

@@ -32,14 +32,14 @@ void report_error(Console& console, int line) {
 // The one place the tries table is written: the text counts as done from
 // the moment its order is right, so a stop key, a request to leave or a
 // hang-up before the student goes on still keeps it with its turns.
-void record_tries(Lesson& lesson, Console& console) {
+void record_tries(Lesson& lesson, Console& console, Records& records) {
     const int text = lesson.board.current_text;
     lesson.results.tries_table[text] = lesson.board.turn_count;
-    tell_text_done(lesson, console);
+    tell_text_done(lesson, console, records);
 }
 
-void complete(Lesson& lesson, Console& console) {
-    record_tries(lesson, console);
+void complete(Lesson& lesson, Console& console, Records& records) {
+    record_tries(lesson, console, records);
 
     // 37 blanks leave the legend's last three characters; the line end on
     // row 24 scrolls them up, and the prompt below covers them there.
@@ -68,13 +68,13 @@ void complete(Lesson& lesson, Console& console) {
 
 }  // namespace
 
-OrderResult check_order(Lesson& lesson, Console& console) {
+OrderResult check_order(Lesson& lesson, Console& console, Records& records) {
     const int wrong = first_wrong_line(lesson);
     if (wrong != 0) {
         report_error(console, wrong);
         return OrderResult::wrong;
     }
-    complete(lesson, console);
+    complete(lesson, console, records);
     return OrderResult::right;
 }
 

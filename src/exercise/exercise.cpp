@@ -7,15 +7,6 @@ namespace korvela {
 
 namespace {
 
-// Waits for the next key; poll_key itself never waits.
-std::string next_key(Console& console) {
-    for (;;) {
-        std::string key = console.poll_key();
-        if (!key.empty()) return key;
-        console.wait_for_key_press();
-    }
-}
-
 bool is_return(const std::string& key) { return key.front() == '\r'; }
 
 // Walks the bar until a line is chosen; the choice is a turn.
@@ -23,7 +14,7 @@ void choose_line(Lesson& lesson, Console& console) {
     redraw_bar(lesson, console);
     show_line(console, 18, 10, " CHOOSE A LINE     ");
     for (;;) {
-        const std::string key = next_key(console);
+        const std::string key = console.next_key();
         if (key == "Q" && lesson.board.bar_position > 1) {
             step_bar_up(lesson, console);
         } else if (key == "A" && lesson.board.bar_position < lines_per_text) {
@@ -42,7 +33,7 @@ void move_chosen_line(Lesson& lesson, Console& console) {
         redraw_bar(lesson, console);
         show_line(console, 18, 10, "MOVE THE LINE       ");
         show_line(console, 22, 1, "Q= UP        A=DOWN      RETURN=CORRECT?");
-        const std::string key = next_key(console);
+        const std::string key = console.next_key();
         if (key == "Q" && lesson.board.bar_position > 1) {
             move_line_up(lesson, console);
         } else if (key == "A" && lesson.board.bar_position < lines_per_text) {
@@ -55,12 +46,12 @@ void move_chosen_line(Lesson& lesson, Console& console) {
 
 }  // namespace
 
-void run_exercise(Lesson& lesson, Console& console) {
+void run_exercise(Lesson& lesson, Console& console, Records& records) {
     show_board(lesson, console);
     do {
         choose_line(lesson, console);
         move_chosen_line(lesson, console);
-    } while (check_order(lesson, console) == OrderResult::wrong);
+    } while (check_order(lesson, console, records) == OrderResult::wrong);
 }
 
 }  // namespace korvela

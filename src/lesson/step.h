@@ -9,7 +9,7 @@ namespace korvela {
 enum class Step {
     start,          // start-up: reset, title, sign-in, directions, catalogue
     menu,           // the menu of texts (and the exercise it starts)
-    stop_flow,      // the score summary
+    score_summary,  // the score summary
     save_scores,    // the score file
     teachers_menu,  // the teacher's choices
 };

@@ -38,11 +38,11 @@ void show_message(Console& console, int row, std::string_view message) {
 
 }  // namespace
 
-Step show_menu(Lesson& lesson, Console& console) {
+Step show_menu(Lesson& lesson, Console& console, Records& records) {
     std::string entry;
     for (;;) {
         console.clear_screen();
-        if (lesson.results.texts_done() > 9) return Step::stop_flow;
+        if (lesson.results.texts_done() > 9) return Step::score_summary;
 
         show_rows(lesson, console);
         console.move_to(21, 1);
@@ -71,7 +71,7 @@ Step show_menu(Lesson& lesson, Console& console) {
 
         lesson.board.current_text = choice.text;
         start_text(lesson, choice.text);
-        run_exercise(lesson, console);
+        run_exercise(lesson, console, records);
         return Step::menu;
     }
 }

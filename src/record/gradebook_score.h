@@ -10,7 +10,8 @@
 
 namespace korvela {
 
-// `tries_table` as the lesson keeps it: 0 for a text not done.
-int gradebook_score(const Table<int, text_slots>& tries_table);
+// `tries_table` as the lesson keeps it: 0 for a text not done; `fewest`:
+// each text's fewest turns (fewest_turns_table, texts/first_order.h).
+int gradebook_score(const Table<int, text_slots>& tries_table, const Table<int, text_slots>& fewest);
 
 }  // namespace korvela

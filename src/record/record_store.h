@@ -5,14 +5,14 @@
 #include <string>
 #include <string_view>
 
-// Where score files are kept: a folder on disk, or whatever a platform
-// offers instead.  The console writes a file through it from begin to
-// commit.  Until commit succeeds, a file of the same name that was there
-// before stays exactly as it was; after it, the new file stands whole.
+// Where score files are kept: a folder on disk, the browser, a learning
+// platform, or two of them at once.  A save hands a store the whole file in
+// one call; until that call returns, a file of the same name that was there
+// before stays exactly as it was, and after it the new file stands whole.
 
 namespace korvela {
 
-// How far the lesson has come, for a storage that keeps a record of the
+// How far the lesson has come, for a store that keeps a record of the
 // learner beside the file (a learning platform's): told after every text
 // done and after every save.
 struct LessonProgress {
@@ -30,10 +30,13 @@ struct ScoreFileError {
     int error_number;
 };
 
-// Thrown by commit when the name turned out to be another student's by the
-// time the file was to take it (a classmate saving at the same moment): the
-// new file is abandoned and the save tries the next name.
-struct ScoreFileNameTaken {};
+// Thrown by a store that sends each file to two stores, when the first took
+// it and the second did not: the file stands whole in the first, and the
+// second's failure is told as a failed save's is, never dropped.
+struct SecondStoreFailed {
+    int error_number;
+    std::string location;  // where the second store would have kept it
+};
 
 // What a file that stands under a name is to the save that wants the name,
 // judged from its first line (nothing: the name is free).
@@ -45,42 +48,29 @@ struct Standing {
         someone_elses,  // another student's, or no score file: never replaced
     };
     Kind kind;
-    std::string earlier_name;  // earlier_run: the name it is kept under in earlier/
+    std::string earlier_name;  // earlier_run: the name it is kept under (earlier_file_name)
 };
-using NameJudge = std::function<Standing(const std::optional<std::string>& first_line)>;
+// Judges what stands under `name` (a name as the store keeps it) from its
+// first line.
+using NameJudge = std::function<Standing(std::string_view name, const std::optional<std::string>& first_line)>;
 
-class ScoreStorage {
+class RecordStore {
 public:
-    virtual ~ScoreStorage() = default;
+    virtual ~RecordStore() = default;
 
-    // Starts a new file of this name.  The name holds no "/".  Throws
-    // ScoreFileError, as do write and commit.
-    virtual void begin(std::string_view name) = 0;
-    // Every write is handed on before it returns: no buffer of our own.
-    virtual void write(std::string_view bytes) = 0;
-    // The file is complete: it takes the place of the old one at once.
-    // After judge_names_by, only as the judge allows: a storage that many
-    // programs share takes the name so that no two of them can both take
-    // it, replaces a student's own file only while it is still hers (an
-    // earlier run's file kept first) and throws ScoreFileNameTaken when the
-    // name is someone else's.
-    virtual void commit() = 0;
-    // How later commits judge what stands under the name; a storage that
-    // nobody shares may ignore it.
-    virtual void judge_names_by(NameJudge judge) { static_cast<void>(judge); }
-    // Nothing of the new file stays; the old one is untouched.
-    virtual void abandon() noexcept = 0;
-    virtual bool is_open() const = 0;
-
-    // The first line of what stands under this name, without its line end:
-    // nothing when the name is free, an empty line when something is there
-    // that cannot be read as a file.  It never changes what is there.
-    virtual std::optional<std::string> first_line(std::string_view name) = 0;
+    // Keeps `bytes`, a whole score file, under `name` (not empty, no "/"),
+    // taking the name only as `judge` allows: a store that many programs
+    // share takes a free name so that no two of them can both take it,
+    // replaces a student's own file only while it is still hers (an earlier
+    // run's file kept first, under the judge's name for it) and returns
+    // false when the name is someone else's.  Throws ScoreFileError (or
+    // SecondStoreFailed); the old file is then untouched.
+    virtual bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) = 0;
 
     // Where the file of this name is, for a person: a full path.
     virtual std::string location(std::string_view name) const = 0;
 
-    // Most storages keep files only and ignore this.  Throws ScoreFileError.
+    // Most stores keep files only and ignore this.  Throws ScoreFileError.
     virtual void progress(const LessonProgress& /*progress*/) {}
     // Whether everything goes to one learner's record: then a run is one
     // learner's, and the next student starts under their own name.

@@ -5,8 +5,8 @@
 #include <string_view>
 
 // The score file's format, in one place for everyone who writes or reads
-// one: the console that puts its bytes on the disk, the lesson that fills
-// it, and the report that reads it back.
+// one: the encoder (record/score_record.h), the stores' name judge and the
+// report that reads it back (and, through the page's exports, the page).
 //
 // 22 lines, each ended by CR LF, nothing after the last:
 //   1      the file name as built, the date, the time (each of those three
@@ -27,6 +27,10 @@ inline constexpr int score_file_lines = 22;
 inline constexpr std::string_view score_line_end = "\r\n";
 inline constexpr std::size_t score_zone_width = 14;
 inline constexpr std::size_t names_list_column = 3 * score_zone_width + 1;  // 43, counted from 1
+// Line 1's date (MM-DD-YYYY) starts the second zone, its time (HH:MM:SS)
+// the third.
+inline constexpr std::size_t score_date_length = 10;
+inline constexpr std::size_t score_time_length = 8;
 
 inline constexpr std::string_view score_file_prefix = "!";
 inline constexpr std::string_view score_file_extension = ".QX1";

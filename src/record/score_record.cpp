@@ -18,11 +18,6 @@ std::string score_file_name(const Student& student) {
     return name;
 }
 
-std::string other_score_file_name(std::string_view file_name, int n) {
-    std::string_view stem = file_name.substr(0, file_name.size() - score_file_extension.size());
-    return std::string(stem) + "-" + std::to_string(n) + std::string(score_file_extension);
-}
-
 bool is_header_of(std::string_view first_line, std::string_view names_list) {
     // Columns count characters: a name in another script takes more bytes.
     const std::size_t before = names_list_column - 1;
@@ -69,27 +64,6 @@ std::string score_file_bytes(const ScoreRecord& record) {
         bytes += score_line_end;
     }
     return bytes;
-}
-
-void write_score_record(Console& console, ScoreRecord& record) {
-    console.write_field(record.file_name);
-    console.next_zone();
-    record.date = console.today_text();
-    console.write_field(record.date);
-    console.next_zone();
-    record.time = console.time_text();
-    console.write_field(record.time);
-    console.next_zone();
-    console.write_field(record.names_list);
-    console.end_record();
-    console.write_field(record.overall_line);
-    console.end_record();
-    for (int slot = 1; slot <= text_slots; ++slot) {
-        console.write_field(record.titles[slot]);
-        console.write_field(title_separator);
-        console.write_field(record.result_lines[slot]);
-        console.end_record();
-    }
 }
 
 }  // namespace korvela

@@ -54,7 +54,7 @@ void ClassReportBuilder::add(std::string path, const StudentScores& s) {
     Table<int, text_slots> tries;
     for (int slot = 1; slot <= text_slots; ++slot)
         tries[slot] = static_cast<int>(std::min<long>(s.tries[slot], std::numeric_limits<int>::max()));
-    row.gradebook = gradebook_score(tries);
+    row.gradebook = gradebook_score(tries, fewest_turns_table());
     for (int slot = 1; slot <= text_slots; ++slot) {
         const std::string& title = s.record.titles[slot];
         if (!title.empty()) ++titles_seen_[slot][title];

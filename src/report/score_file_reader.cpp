@@ -184,10 +184,16 @@ std::optional<ReadProblem> read_header(std::string_view line, const std::vector<
                all_digits(t.substr(6, 2));
     };
     const std::string zone_blanks = "blanks after the file name up to column " + std::to_string(zone);
+    constexpr std::size_t after_date = score_zone_width - score_date_length;
+    constexpr std::size_t after_time = score_zone_width - score_time_length;
+    const std::string date_blanks = std::to_string(after_date) + " blanks after the date";
+    const std::string time_blanks = std::to_string(after_time) + " blanks after the time";
     const Field fields[] = {
-        {zone - name_end, zone_blanks.c_str(), blanks}, {10, "the date, month-day-year as 03-21-1997", date_form},
-        {4, "4 blanks after the date", blanks},         {8, "the time, hours:minutes:seconds as 10:15:00", time_form},
-        {6, "6 blanks after the time", blanks},
+        {zone - name_end, zone_blanks.c_str(), blanks},
+        {score_date_length, "the date, month-day-year as 03-21-1997", date_form},
+        {after_date, date_blanks.c_str(), blanks},
+        {score_time_length, "the time, hours:minutes:seconds as 10:15:00", time_form},
+        {after_time, time_blanks.c_str(), blanks},
     };
     std::size_t at = 0;
     std::string_view values[5];
@@ -199,7 +205,8 @@ std::optional<ReadProblem> read_header(std::string_view line, const std::vector<
                                 value.size() < field.width && blanks(value) ? "the end of the line" : shown(value)};
             if (field.fits == blanks) {
                 problem.plain = "the columns of line 1 have moved (the date begins in column " +
-                                std::to_string(zone + 1) + ", the time in column " + std::to_string(zone + 15) +
+                                std::to_string(zone + 1) + ", the time in column " +
+                                std::to_string(zone + score_zone_width + 1) +
                                 "): the file was changed after the lesson saved it (perhaps in an editor)";
             }
             return problem;
@@ -214,7 +221,7 @@ std::optional<ReadProblem> read_header(std::string_view line, const std::vector<
         return ReadProblem{1, zone + 1, "a date that exists (month-day-year)", shown(date)};
     }
     if (number_at(time, 0, 2) > 23 || number_at(time, 3, 2) > 59 || number_at(time, 6, 2) > 59) {
-        return ReadProblem{1, zone + 15, "a time of day (hours:minutes:seconds)", shown(time)};
+        return ReadProblem{1, zone + score_zone_width + 1, "a time of day (hours:minutes:seconds)", shown(time)};
     }
     out.record.file_name = std::string(name);
     out.record.date = std::string(date);

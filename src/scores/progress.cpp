@@ -10,15 +10,15 @@ namespace {
 LessonProgress progress_of(const Lesson& lesson, const ScoreRecord& record) {
     LessonProgress progress;
     progress.score_file = score_file_bytes(record);
-    progress.score = gradebook_score(lesson.results.tries_table);
+    progress.score = gradebook_score(lesson.results.tries_table, fewest_turns_table());
     progress.completed = lesson.results.texts_done() >= 10;
     return progress;
 }
 
 }  // namespace
 
-void tell_text_done(const Lesson& lesson, Console& console) {
-    // What the stop flow and the save would make of the lesson now.
+void tell_text_done(const Lesson& lesson, Console& console, Records& records) {
+    // What the score summary and the save would make of the lesson now.
     Lesson now = lesson;
     now.student.score = 0;
     for (int slot = 1; slot <= text_slots; ++slot) {
@@ -37,16 +37,16 @@ void tell_text_done(const Lesson& lesson, Console& console) {
     progress.turns = lesson.results.tries_table[text];
     progress.fewest_turns = fewest_turns(text);
     try {
-        console.tell_progress(progress);
-    } catch (const ScoreFileFailed&) {
+        records.progress(console, progress);
+    } catch (const SaveFailed&) {
         // Said on the screen; the next text or the save tries again.
     }
 }
 
-void tell_saved(const Lesson& lesson, Console& console, const ScoreRecord& record) {
+void tell_saved(const Lesson& lesson, Console& console, Records& records, const ScoreRecord& record) {
     LessonProgress progress = progress_of(lesson, record);
     progress.completed = true;
-    console.tell_progress(progress);
+    records.progress(console, progress);
 }
 
 }  // namespace korvela

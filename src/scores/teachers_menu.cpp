@@ -26,7 +26,7 @@ bool confirms_leaving_unsaved(Console& console, const std::string& choice) {
 
 }  // namespace
 
-Step show_teachers_menu(Lesson& lesson, Console& console) {
+Step show_teachers_menu(Lesson& lesson, Console& console, const Records& records) {
     std::string choice;
     for (;;) {
         console.clear_screen();
@@ -34,27 +34,27 @@ Step show_teachers_menu(Lesson& lesson, Console& console) {
         show_line(console, 12, 1, "1. RETURN TO DOS");
         // In a learning platform the next student opens the lesson under
         // their own name: a new run here would go to this learner's record.
-        const bool again = !console.one_learner();
+        const bool again = !records.one_learner();
         if (again) show_line(console, 16, 1, "3. RUN THIS PROGRAM AGAIN");
         show_line(console, 18, 1, "4. SAVE SCORES");
         console.new_line();
         console.new_line();
-        if (const auto& failure = console.score_failure()) {
+        if (const auto& failure = records.failure()) {
             show_notice(console, 23,
-                        (console.scores_unsaved() ? "SCORES NOT SAVED: " : "NOT SAVED AGAIN: ") + failure->report);
+                        (records.unsaved() ? "SCORES NOT SAVED: " : "NOT SAVED AGAIN: ") + failure->report);
             show_notice(console, 24, fitted_to_row(failure->location));
             console.move_to(21, 1);
-        } else if (!console.saved_location().empty()) {
+        } else if (!records.saved_location().empty()) {
             // Where the teacher will find the file, and why when not under its own name.
             show_notice(console, 23,
                         lesson.results.saved_as.empty()
                             ? std::string("SCORES SAVED TO:")
                             : "SAVED AS " + lesson.results.saved_as + ": THE NAME WAS ANOTHER STUDENT'S.");
-            show_notice(console, 24, fitted_to_row(console.saved_location()));
+            show_notice(console, 24, fitted_to_row(records.saved_location()));
             console.move_to(21, 1);
         }
         console.input_line_into(choice, "YOUR CHOICE: ");
-        if ((choice == "1" || (choice == "3" && again)) && console.scores_unsaved() &&
+        if ((choice == "1" || (choice == "3" && again)) && records.unsaved() &&
             !confirms_leaving_unsaved(console, choice)) {
             continue;
         }

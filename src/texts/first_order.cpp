@@ -28,6 +28,12 @@ int fewest_turns(int text) {
     return lines_per_text - kept;
 }
 
+Table<int, text_slots> fewest_turns_table() {
+    Table<int, text_slots> fewest;
+    for (int text = 1; text <= text_slots; ++text) fewest[text] = fewest_turns(text);
+    return fewest;
+}
+
 void start_text(Lesson& lesson, int text) {
     const int first_slot = lines_per_text * (text - 1);
     const auto line_slot = [&](int line) -> const std::string& {

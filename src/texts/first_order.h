@@ -18,4 +18,7 @@ int first_order_line(int text, int work_line);
 // where it is, and each other line needs one turn of its own.
 int fewest_turns(int text);
 
+// fewest_turns of every text slot, as the 0-100 score takes them.
+Table<int, text_slots> fewest_turns_table();
+
 }  // namespace korvela

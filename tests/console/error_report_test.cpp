@@ -12,10 +12,11 @@
 #include <string>
 
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "console/control.h"
 #include "console/error_numbers.h"
+#include "record/records.h"
 #include "support/harness.h"
 #include "support/normal_user.h"
 
@@ -144,8 +145,8 @@ TEST(ErrorReport, AFailingScoreFileIsReportedWithItsPathAndTheProgramGoesOn) {
         {"open, access denied", {.open_errno = EACCES}, "Error 75 access denied"},
         {"open, no such path", {.open_errno = ENOENT}, "Error 76 path not found"},
         {"first write, I/O error", {.fail_write_at = 0, .write_errno = EIO}, "Error 72 disk damaged or unreadable"},
-        {"second write, no space", {.fail_write_at = 1, .write_errno = ENOSPC}, "Error 61 disk full"},
-        {"a write that takes nothing", {.fail_write_at = 2, .write_errno = 0}, "Error 61 disk full"},
+        {"second write, no space", {.fail_write_at = 1, .write_errno = ENOSPC, .chunk = 4}, "Error 61 disk full"},
+        {"a write that takes nothing", {.fail_write_at = 2, .write_errno = 0, .chunk = 4}, "Error 61 disk full"},
         {"close, quota", {.close_errno = EDQUOT}, "Error 61 disk full"},
         {"close, I/O error", {.close_errno = EIO}, "Error 72 disk damaged or unreadable"},
         {"flush, I/O error", {.fsync_errno = EIO}, "Error 72 disk damaged or unreadable"},
@@ -156,18 +157,18 @@ TEST(ErrorReport, AFailingScoreFileIsReportedWithItsPathAndTheProgramGoesOn) {
     for (const Case& c : cases) {
         disk = FakeDisk{c.faults};
         HeadlessBackend backend;
-        Console console(backend, std::make_unique<FolderStorage>("/nowhere", fake_calls));
+        FolderStore store("/nowhere", fake_calls);
+        Console console(backend);
+        Records records(store);
         console.move_to(21, 1);
         console.print_text("SAVING SCORES ...");
         console.new_line();
         std::string failure;
         try {
-            console.open_score_file("!BANNA.QX1");
-            console.write_field("HEADER");
-            console.next_zone();
-            console.end_record();
-            console.close_score_file();
-        } catch (const ScoreFileFailed& failed) {
+            records.save(console, "!BANNA.QX1", written, [](std::string_view, const std::optional<std::string>&) {
+                return Standing{Standing::Kind::free, {}};
+            });
+        } catch (const SaveFailed& failed) {
             failure = failed.report;
             EXPECT_EQ(failed.location, "/nowhere/!BANNA.QX1") << c.what;
         }
@@ -178,7 +179,7 @@ TEST(ErrorReport, AFailingScoreFileIsReportedWithItsPathAndTheProgramGoesOn) {
             EXPECT_EQ(failure, "") << c.what;
             EXPECT_EQ(disk.bytes, written) << c.what;
             EXPECT_TRUE(disk.renamed && !disk.removed) << c.what;
-            EXPECT_FALSE(console.score_failure()) << c.what;
+            EXPECT_FALSE(records.failure()) << c.what;
             continue;
         }
         EXPECT_EQ(failure, c.report) << c.what;
@@ -192,8 +193,8 @@ TEST(ErrorReport, AFailingScoreFileIsReportedWithItsPathAndTheProgramGoesOn) {
         };
         EXPECT_EQ(row(23), c.report) << c.what;
         EXPECT_EQ(row(24), "/nowhere/!BANNA.QX1") << c.what;
-        ASSERT_TRUE(console.score_failure()) << c.what;
-        EXPECT_EQ(console.score_failure()->report, c.report) << c.what;
+        ASSERT_TRUE(records.failure()) << c.what;
+        EXPECT_EQ(records.failure()->report, c.report) << c.what;
     }
 }
 

@@ -139,20 +139,19 @@ TEST(StopKey, DuringALineEntryIsTakenRightAfterTheLineIsStored) {
     EXPECT_THROW(plain.console().new_line(), StopKeyFired);
 }
 
-TEST(StopKey, IsNotTakenWhileTheScoreFileIsOpen) {
+TEST(StopKey, IsNotTakenWhileAScoreFileIsSaved) {
     Harness h;
     Console& c = h.console();
     c.arm_stop_key(handler);
-    c.open_score_file("!X.QX1");
+    const std::string bytes = c.today_text() + "    " + c.time_text() + "\r\n";
     h.f10();
-    EXPECT_EQ(c.poll_key(), "");  // the press arrives here
-    c.write_field(c.today_text());
-    c.next_zone();
-    c.write_field(c.time_text());
-    c.end_record();
-    c.close_score_file();
+    // The save is one call with the whole file, and no console call: nothing
+    // in it stops, and the press waits for the next stop point.
+    EXPECT_TRUE(h.records().save(c, "!X.QX1", bytes, [](std::string_view, const std::optional<std::string>&) {
+        return Standing{Standing::Kind::free, {}};
+    }));
     EXPECT_EQ(h.score_file("!X.QX1"), "03-21-1997    10:15:00\r\n");
-    EXPECT_THROW(c.print_text("X"), StopKeyFired);
+    EXPECT_THROW(c.poll_key(), StopKeyFired);
 }
 
 TEST(StopKey, ResetForgetsAPendingPressAndTheHandler) {

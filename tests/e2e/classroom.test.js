@@ -238,7 +238,7 @@ test('a second tab of the same student keeps the first one\'s work as an earlier
   assert.match(kept[0].bytes.toString('latin1'), /OVERALL SCORES FOR ANNA:  0/);
   assert.equal(kept[0].earlier.length, 1);
   assert.ok(kept[0].earlier[0].bytes.equals(done.bytes), 'the earlier attempt byte for byte');
-  assert.match(kept[0].earlier[0].name, /^!BANNA \d{4}-\d\d-\d\d \d\d-\d\d-\d\d\.QX1$/);
+  assert.match(kept[0].earlier[0].name, /^!BANNA\.\d{4}-\d\d-\d\d\.\d\d-\d\d-\d\d\.QX1$/);  // as in a folder's earlier/
   assert.match(await second.page.$eval('#save-status', (p) => p.textContent), /earlier lesson of the same student/);
   await waitFor(first.page, () => /earlier attempt: /.test(document.getElementById('scores-table').textContent));
 

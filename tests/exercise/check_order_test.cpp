@@ -16,11 +16,11 @@ using testing::board_line;
 using testing::board_row;
 using testing::correct_order;
 using testing::exchanged;
+using testing::first_order;
 using testing::Harness;
 using testing::LineOrder;
 using testing::lit_column;
 using testing::plan_moves;
-using testing::presentation_order;
 using testing::shows_line;
 using testing::span;
 
@@ -34,8 +34,8 @@ TEST(CheckOrder, NamesOnlyTheFirstWrongLineAndKeepsTheBoardAsItIs) {
         int named;
     };
     const Case cases[] = {
-        {"text 1 as it starts", 1, presentation_order(1), 1},
-        {"text 2, its first line in place", 2, presentation_order(2), 2},
+        {"text 1 as it starts", 1, first_order(1), 1},
+        {"text 2, its first line in place", 2, first_order(2), 2},
         {"lines 4 and 7 exchanged", 1, exchanged(correct_order(), 4, 7), 4},
         {"lines 9 and 10 exchanged", 13, exchanged(correct_order(), 9, 10), 9},
         {"lines 1 and 2 exchanged", 5, exchanged(correct_order(), 1, 2), 1},
@@ -44,7 +44,7 @@ TEST(CheckOrder, NamesOnlyTheFirstWrongLineAndKeepsTheBoardAsItIs) {
         SCOPED_TRACE(c.name);
         // RETURN twice checks the board as it stands; otherwise carry lines
         // until it is arranged so.
-        testing::MovePlan to_wrong = plan_moves(presentation_order(c.text), c.arranged);
+        testing::MovePlan to_wrong = plan_moves(first_order(c.text), c.arranged);
         if (to_wrong.turns == 0) to_wrong = {"\r\r", 1, 1};
         const testing::MovePlan to_right = plan_moves(c.arranged, correct_order(), to_wrong.bar);
         Harness h;

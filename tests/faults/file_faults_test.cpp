@@ -31,7 +31,7 @@
 
 #include "app/program.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
@@ -411,9 +411,10 @@ constexpr FileCalls failing_calls{failing_open,   failing_write,  failing_close,
 
 int run_on_failing_disk(HeadlessBackend& backend) {
     script_lesson(backend);
-    Console console(backend, std::make_unique<FolderStorage>("/nowhere", failing_calls));
+    FolderStore store("/nowhere", failing_calls);
+    Console console(backend);
     try {
-        return run_program(console);
+        return run_program(console, store);
     } catch (const ScriptExhausted&) {
         return -1;
     }
@@ -428,8 +429,8 @@ TEST(FileFaults, EverySystemErrorAtAnyStepOfTheSaveKeepsTheOldFileAndReachesTheT
         ASSERT_EQ(disk.bytes, full_file());
         ASSERT_TRUE(disk.renamed);
     }
-    const int writes_per_save = disk.writes;
-    ASSERT_GT(writes_per_save, 22);
+    const int writes_per_save = disk.writes;  // the whole file at once, unless the disk takes less
+    ASSERT_GE(writes_per_save, 1);
 
     struct Errno {
         int value;

@@ -187,7 +187,7 @@ TEST(Menu, HandsOverToTheSummaryWithNothingDrawnOnceTenTextsAreDone) {
     Harness h;
     Lesson lesson = lesson_with_done(10);
     h.console().print_text("LEFT FROM BEFORE");
-    EXPECT_EQ(show_menu(lesson, h.console()), Step::stop_flow);
+    EXPECT_EQ(show_menu(lesson, h.console(), h.records()), Step::score_summary);
     EXPECT_EQ(h.screen_text(), std::string(24, '\n'));
     EXPECT_EQ(lesson.results.result_lines[1], "as the last menu left it");
     EXPECT_EQ(lesson.results.result_lines[2], "");
@@ -196,7 +196,7 @@ TEST(Menu, HandsOverToTheSummaryWithNothingDrawnOnceTenTextsAreDone) {
 TEST(Menu, StillShowsTheMenuWithNineTextsDone) {
     Harness h;
     Lesson lesson = lesson_with_done(9);
-    EXPECT_THROW(show_menu(lesson, h.console()), ScriptExhausted);  // waiting at the prompt
+    EXPECT_THROW(show_menu(lesson, h.console(), h.records()), ScriptExhausted);  // waiting at the prompt
     EXPECT_EQ(h.row(1), "                    MENU OF TEXTS");
     for (int slot = 1; slot <= 19; ++slot) {
         const int tries = slot <= 9 ? slot : 0;

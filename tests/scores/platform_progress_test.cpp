@@ -21,7 +21,7 @@ using testing::Harness;
 struct InPlatform {
     Harness h;
     std::shared_ptr<testing::PlatformRecord> record = std::make_shared<testing::PlatformRecord>();
-    InPlatform() { h.use_storage(testing::make_platform_record_storage(h.directory().string(), record)); }
+    InPlatform() { h.use_store(testing::make_platform_record_store(h.directory().string(), record)); }
 };
 
 TEST(PlatformProgress, EachTextDoneThenEachSaveWithTheFileAsSaved) {
@@ -52,7 +52,7 @@ TEST(PlatformProgress, EachTextDoneThenEachSaveWithTheFileAsSaved) {
     for (int i = 2; i < 4; ++i) {
         EXPECT_EQ(told[i].text, 0);
         EXPECT_TRUE(told[i].completed);
-        EXPECT_EQ(told[i].score, gradebook_score(tries));
+        EXPECT_EQ(told[i].score, gradebook_score(tries, fewest_turns_table()));
         EXPECT_EQ(told[i].score_file, file);  // the clock stands still: both saves are alike
     }
     // After the second text the file is the one the stop then saved.

@@ -11,7 +11,7 @@
 #include "menu/menu.h"
 #include "record/score_record.h"
 #include "scores/save_scores.h"
-#include "scores/stop_flow.h"
+#include "scores/score_summary.h"
 #include "support/harness.h"
 #include "support/normal_user.h"
 #include "texts/catalogue.h"
@@ -44,9 +44,9 @@ std::string slot_line(const std::string& title, int slot, int tries) {
 TEST(ScoreFile, IsWrittenByteForByteAfterTheStopFlow) {
     Harness h;
     Lesson lesson = signed_in_lesson("ANNA", "OPB", {{1, 2}, {2, 4}});
-    EXPECT_EQ(stop_flow(lesson, h.console()), Step::save_scores);
+    EXPECT_EQ(score_summary(lesson, h.console()), Step::save_scores);
     EXPECT_EQ(lesson.student.score, 6);
-    EXPECT_EQ(save_scores(lesson, h.console()), Step::teachers_menu);
+    EXPECT_EQ(save_scores(lesson, h.console(), h.records()), Step::teachers_menu);
 
     const char* titles[] = {"LESSON ONE", "LESSON TWO", "LESSON THREE", "LESSON FOUR", "LESSON FIVE",
                             "LESSON SIX", "LESSON SIX", "LESSON FIVE",  "LESSON FOUR", "NUMBERS",
@@ -79,7 +79,7 @@ TEST(ScoreFile, NamesFollowTheStudent) {
     for (const Case& c : cases) {
         Harness h;
         Lesson lesson = signed_in_lesson(c.login, c.section, {});
-        save_scores(lesson, h.console());
+        save_scores(lesson, h.console(), h.records());
         const std::string file = h.score_file(c.disk_name);
         EXPECT_EQ(file.substr(0, 24), c.header_start) << c.login;
         // Nothing but the one file, and nothing outside the directory.
@@ -92,7 +92,7 @@ TEST(ScoreFile, NamesFollowTheStudent) {
 TEST(ScoreFile, WithNobodySignedInHasOnlyTheFrame) {
     Harness h;
     Lesson lesson;  // F10 on the title screen: nothing loaded, nobody signed in
-    save_scores(lesson, h.console());
+    save_scores(lesson, h.console(), h.records());
     std::string expected = "!.QX1         03-21-1997    10:15:00      \r\n\r\n";
     for (int slot = 1; slot <= 20; ++slot) expected += " - \r\n";
     EXPECT_EQ(h.score_file("!.QX1"), expected);
@@ -103,8 +103,8 @@ TEST(ScoreFile, TextsCompletedSinceTheMenuWasDrawnAreWrittenWithTheirTries) {
     Harness h;
     Lesson lesson = signed_in_lesson("ANNA", "OPB", {{1, 7}});
     lesson.results.tries_table[5] = 9;  // completed after the menu built the result lines
-    stop_flow(lesson, h.console());
-    save_scores(lesson, h.console());
+    score_summary(lesson, h.console());
+    save_scores(lesson, h.console(), h.records());
     const std::string file = h.score_file("!BANNA.QX1");
     EXPECT_NE(file.find("OVERALL SCORES FOR ANNA:  16\r\n"), std::string::npos);
     EXPECT_NE(file.find(slot_line("LESSON FIVE", 5, 9)), std::string::npos);
@@ -115,15 +115,15 @@ TEST(ScoreFile, ReplacesTheSameStudentsEarlierFileWhole) {
     Harness h;
     Lesson earlier = signed_in_lesson("ANNA", "OPB", {{1, 12}, {2, 13}, {3, 14}});
     earlier.student.score = 39;
-    save_scores(earlier, h.console());
+    save_scores(earlier, h.console(), h.records());
     const std::string longer = h.score_file("!BANNA.QX1");
 
     Lesson lesson = signed_in_lesson("ANNA", "OPB", {});
-    save_scores(lesson, h.console());
+    save_scores(lesson, h.console(), h.records());
     const std::string first = h.score_file("!BANNA.QX1");
     EXPECT_LT(first.size(), longer.size());
     EXPECT_EQ(first.find("12\r\n"), std::string::npos);
-    save_scores(lesson, h.console());
+    save_scores(lesson, h.console(), h.records());
     EXPECT_EQ(h.score_file("!BANNA.QX1"), first);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(h.directory()), {}), 1);
 }
@@ -137,7 +137,7 @@ TEST(ScoreSummary, ShowsCountScoreAndTheCallForTheTeacher) {
         EXPECT_EQ(s.row(20), "");
     });
     h.when_pause(500).then([&](Harness& s) { EXPECT_EQ(s.row(20), "STOP! CALL THE TEACHER."); });
-    stop_flow(lesson, h.console());
+    score_summary(lesson, h.console());
     EXPECT_EQ(flashes_seen, 1);
     EXPECT_EQ(h.row_exact(7).substr(0, 27), "STOPPED AFTER  3 PARAGRAPHS");
     EXPECT_EQ(h.row(10), "SCORES");
@@ -154,7 +154,7 @@ TEST(ScoreFile, AFailedSaveShowsWhyAndWhereThenTheTeachersMenu) {
     {
         testing::AsNormalUser normal_user;
         if (!normal_user.ok()) GTEST_SKIP() << "no normal user's rights to be had here";
-        EXPECT_EQ(save_scores(lesson, h.console()), Step::teachers_menu);
+        EXPECT_EQ(save_scores(lesson, h.console(), h.records()), Step::teachers_menu);
     }
     chmod(h.directory().c_str(), 0755);
     EXPECT_EQ(h.row(21), "SAVING SCORES ...");

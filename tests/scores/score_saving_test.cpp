@@ -18,7 +18,7 @@
 #include <string>
 #include <thread>
 
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "support/harness.h"
 #include "support/lesson_solver.h"
@@ -177,9 +177,10 @@ std::string saved_by(int text) {
     return h.score_file("!BANNA.QX1");
 }
 
-// The first save of the next lesson fails 30 writes in.
+// The first save of the next lesson fails at its write (a save writes the
+// whole file at once).
 Harness& fail_the_next_save(Harness& h, int errno_value) {
-    return h.then([errno_value](Harness&) { flaky = FlakyDisk{flaky.writes + 30, errno_value, flaky.writes}; });
+    return h.then([errno_value](Harness&) { flaky = FlakyDisk{flaky.writes, errno_value, flaky.writes}; });
 }
 
 TEST(FailedSave, KeepsThePreviousFileByteForByteAndALaterFourWritesTheWholeFile) {

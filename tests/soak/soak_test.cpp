@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "app/program.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "lesson/lesson.h"
 #include "soak/random_student.h"
@@ -58,12 +58,13 @@ TEST(Soak, RandomStudentsThroughThousandsOfRestartsKeepEveryScoreFileRight) {
     ScratchDirectory directory;
     Lesson lesson;
     soak::RandomStudent student(lesson, directory.path(), seed, restarts);
-    Console console(student, std::make_unique<FolderStorage>(directory.path().string()));
+    FolderStore store(directory.path().string());
+    Console console(student);
 
     const auto started = std::chrono::steady_clock::now();
     int status = -1;
     try {
-        status = run_program(console, lesson);
+        status = run_program(console, store, lesson);
     } catch (const soak::SoakFault& fault) {
         FAIL() << fault.what;
     }

@@ -23,7 +23,7 @@
 
 #include "app/program.h"
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "lesson/lesson.h"
 #include "texts/catalogue.h"
@@ -103,9 +103,10 @@ int main() {
 
     int status = -1;
     {
-        Console console(backend, std::make_unique<FolderStorage>(directory.string()));
+        FolderStore store(directory.string());
+        Console console(backend);
         try {
-            status = run_program(console);
+            status = run_program(console, store);
         } catch (const ScriptExhausted&) {
             status = -1;
         }

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "app/program.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/font.h"
 #include "console/utf8.h"
 
@@ -71,16 +71,18 @@ std::filesystem::path fresh_directory() {
     return pattern;
 }
 
-Harness::Harness() : directory_(fresh_directory()) {
-    console_ = std::make_unique<Console>(backend_, std::make_unique<FolderStorage>(directory_.string()));
+Harness::Harness() : directory_(fresh_directory()), console_(std::make_unique<Console>(backend_)) {
+    use_store(std::make_unique<FolderStore>(directory_.string()));
 }
 
 void Harness::use_file_calls(const FileCalls& calls) {
-    console_ = std::make_unique<Console>(backend_, std::make_unique<FolderStorage>(directory_.string(), calls));
+    use_store(std::make_unique<FolderStore>(directory_.string(), calls));
 }
 
-void Harness::use_storage(std::unique_ptr<ScoreStorage> storage) {
-    console_ = std::make_unique<Console>(backend_, std::move(storage));
+void Harness::use_store(std::unique_ptr<RecordStore> storage) {
+    records_.reset();
+    store_ = std::move(storage);
+    records_ = std::make_unique<Records>(*store_);
 }
 
 Harness::~Harness() {
@@ -142,7 +144,7 @@ std::optional<int> Harness::run() {
 
 std::optional<int> Harness::run(Lesson& lesson) {
     try {
-        return run_program(*console_, lesson);
+        return run_program(*console_, *store_, lesson);
     } catch (const ScriptExhausted&) {
         return std::nullopt;
     }

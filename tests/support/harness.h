@@ -8,10 +8,11 @@
 #include <string_view>
 
 #include "backends/headless/headless_backend.h"
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "console/console.h"
 #include "console/font.h"
 #include "lesson/lesson.h"
+#include "record/records.h"
 
 // Runs the whole program on the headless back-end: keys from a script, a
 // fixed clock, pauses that take no real time, the score file in a private
@@ -46,7 +47,7 @@ public:
     void use_file_calls(const FileCalls& calls);
     // From here on the score files and the lesson's progress go to this
     // storage (a platform's record, say).
-    void use_storage(std::unique_ptr<ScoreStorage> storage);
+    void use_store(std::unique_ptr<RecordStore> storage);
 
     // Runs the program.  Returns the exit status, or nothing when the
     // script ran out while the program waited for a key.
@@ -68,12 +69,18 @@ public:
 
     HeadlessBackend& backend() { return backend_; }
     Console& console() { return *console_; }
+    // The saves of a step the test runs by itself (save_scores, say); run()
+    // keeps its own, as a program does.
+    Records& records() { return *records_; }
+    RecordStore& store() { return *store_; }
     const Screen& screen() const { return console_->screen(); }
 
 private:
     std::filesystem::path directory_;
     HeadlessBackend backend_;
     std::unique_ptr<Console> console_;
+    std::unique_ptr<RecordStore> store_;
+    std::unique_ptr<Records> records_;
 };
 
 // The text of a screen row read back from its pixels.

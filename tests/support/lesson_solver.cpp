@@ -82,7 +82,7 @@ LineOrder correct_order() {
     return order;
 }
 
-LineOrder presentation_order(int text) {
+LineOrder first_order(int text) {
     LineOrder order{};
     // A teacher's text is not in the built-in catalogue: its order is the
     // slot's own, whatever its lines.
@@ -124,7 +124,7 @@ MovePlan plan_moves(const LineOrder& from, const LineOrder& to, int bar) {
     return plan;
 }
 
-MovePlan solution(int text) { return plan_moves(presentation_order(text), correct_order()); }
+MovePlan solution(int text) { return plan_moves(first_order(text), correct_order()); }
 
 Harness& solve_text(Harness& h, int text, std::string_view entry) {
     return h.line(std::to_string(text)).type(solution(text).keys).line(entry);

@@ -21,7 +21,7 @@ using LineOrder = std::array<int, 11>;
 LineOrder correct_order();
 
 // The order a text is shown in when it starts.
-LineOrder presentation_order(int text);
+LineOrder first_order(int text);
 
 // `order` with the lines at work positions a and b exchanged.
 LineOrder exchanged(LineOrder order, int a, int b);

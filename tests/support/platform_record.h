@@ -17,7 +17,7 @@ struct PlatformRecord {
     bool refuse = false;  // every save and progress then fails, as a platform that says no
 };
 
-std::unique_ptr<ScoreStorage> make_platform_record_storage(const std::string& directory,
-                                                           std::shared_ptr<PlatformRecord> record);
+std::unique_ptr<RecordStore> make_platform_record_store(const std::string& directory,
+                                                        std::shared_ptr<PlatformRecord> record);
 
 }  // namespace korvela::testing

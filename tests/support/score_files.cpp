@@ -7,7 +7,7 @@
 
 #include "record/score_record.h"
 #include "scores/save_scores.h"
-#include "scores/stop_flow.h"
+#include "scores/score_summary.h"
 #include "texts/catalogue.h"
 
 namespace korvela::testing {
@@ -51,8 +51,8 @@ WrittenFile file_from_save_scores(const std::string& login, const std::string& s
     for (int slot = 1; slot <= text_slots; ++slot) {
         lesson.results.result_lines[slot] = result_line(slot, lesson.results.tries_table[slot]);
     }
-    stop_flow(lesson, h.console());
-    save_scores(lesson, h.console());
+    score_summary(lesson, h.console());
+    save_scores(lesson, h.console(), h.records());
     return only_file(h);
 }
 

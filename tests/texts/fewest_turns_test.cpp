@@ -125,14 +125,14 @@ TEST(GradebookScore, TenPointsForEachTextInItsFewestTurnsFewerForMore) {
         {"a file claiming fewer turns than possible earns no more than 10", tries({{2, 1}}), 10},
         {"a teacher's text counts like any other", tries({{14, fewest(14)}}), 10},
     };
-    for (const Case& c : cases) EXPECT_EQ(gradebook_score(c.tries_table), c.expected) << c.what;
+    for (const Case& c : cases) EXPECT_EQ(gradebook_score(c.tries_table, fewest_turns_table()), c.expected) << c.what;
 }
 
 TEST(GradebookScore, RoundsTheSumNotEachText) {
     // Text 1 takes 5 turns at the fewest: in 8 it earns 6.25, twice 12.5,
     // which rounds to 13 (one by one it would be 6 + 6).
     ASSERT_EQ(fewest_turns(1), 5);
-    EXPECT_EQ(gradebook_score(tries({{1, 8}, {11, 8}})), 13);
+    EXPECT_EQ(gradebook_score(tries({{1, 8}, {11, 8}}), fewest_turns_table()), 13);
 }
 
 }  // namespace

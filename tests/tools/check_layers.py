@@ -1,18 +1,20 @@
 #!/usr/bin/python3
 """The layers of src/, checked over every include:
 
-    console/ < lesson/ < the features < app/ < the programs
-    console/ < backends/NAME/
+    console/ < lesson/ < record/ < the features < app/ < the programs
+    console/ < backends/NAME/;  record/ < backends/stores/
 
 console/ includes only itself and the C++ standard library (so it holds no
-back-end), lesson/ only itself; a feature (texts, menu, exercise, scores,
-report) sees console/, lesson/ and other features, with no circle among
-them; app/ sees all of those; a back-end sees console/ and its own folder
-(the window module also its loader's interface); only the programs
-(main.cpp, the page's program in backends/web/ and the tool there that
+back-end), lesson/ only itself; record/ (the score file's format and
+encoder, the name judge, the store seam) sees console/ and lesson/; a
+feature (texts, menu, exercise, scores, report) sees those and other
+features, with no circle among them; app/ sees all of those; a back-end
+sees console/ and its own folder (the window module also its loader's
+interface, the stores also record/); only the programs beside main.cpp
+(the native one, the page's program and its exports, and the tool that
 takes the page's first screen from the program) see app/, the features and
-the back-ends together.  Every folder of src/ must be one of these and
-be named in CONTRIBUTING.md's layout.
+the back-ends together.  Every folder of src/ must be one of these and be
+named in CONTRIBUTING.md's layout.
 
 usage: check_layers.py REPO   (exit 0: all kept; 1: each break is listed)
 """
@@ -24,8 +26,9 @@ from pathlib import Path
 FEATURES = ("texts", "menu", "exercise", "scores", "report")
 BACKENDS = ("terminal", "window", "window_loader", "headless", "stores", "web")
 PROGRAMS = ("main.cpp", "main_page.cpp", "page_exports.cpp", "first_frame_tool.cpp")
-# A back-end that implements an interface another back-end declares.
-BACKEND_PEERS = {"backends/window": {"backends/window_loader"}}
+# A back-end that implements an interface another back-end declares, or
+# the seam record/ declares.
+BACKEND_PEERS = {"backends/window": {"backends/window_loader"}, "backends/stores": {"record"}}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
 
@@ -48,17 +51,19 @@ def allowed(source, part, target):
         return False
     if part == "lesson":
         return False
+    if part == "record":
+        return target in ("console", "lesson")
     if part in FEATURES:
-        return target in ("console", "lesson") or target in FEATURES
+        return target in ("console", "lesson", "record") or target in FEATURES
     if part == "app":
-        return target in ("console", "lesson") or target in FEATURES
+        return target in ("console", "lesson", "record") or target in FEATURES
     if part.startswith("backends/"):
         return target == "console" or target in BACKEND_PEERS.get(part, set())
     return False
 
 
 def known_parts():
-    return {"console", "lesson", "app", *FEATURES, *("backends/" + name for name in BACKENDS)}
+    return {"console", "lesson", "record", "app", *FEATURES, *("backends/" + name for name in BACKENDS)}
 
 
 def find_circles(edges):

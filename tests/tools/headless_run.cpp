@@ -139,7 +139,7 @@ int run(const char* script_path, const std::filesystem::path& out, korvela::Less
     }
     Harness h;
     const auto record = std::make_shared<korvela::testing::PlatformRecord>();
-    if (platform) h.use_storage(korvela::testing::make_platform_record_storage(h.directory().string(), record));
+    if (platform) h.use_store(korvela::testing::make_platform_record_store(h.directory().string(), record));
     std::string key;
     for (int line = 1; std::getline(script, key); ++line) {
         if (!add_key(h, key)) {

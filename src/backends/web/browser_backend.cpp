@@ -7,7 +7,8 @@
 #include "backends/web/announcer.h"
 #include "backends/web/screen_image.h"
 
-// The page's side of these calls lives in web/page.js, as window.korvela.
+// The page's side of these calls is in its scripts (src/backends/web/page/), as
+// window.korvela.
 
 // clang-format off
 EM_JS(void, korvela_paint, (const void* rgba, int first_row, int last_row), {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
-// The page's side is web/own_texts.js, as window.korvelaOwnTexts.
+// The page's side is page/own_texts.js, as window.korvelaOwnTexts.
 
 // clang-format off
 // The kept file's name (UTF-8) or its bytes, with a NUL after them, in

@@ -8,8 +8,9 @@
 //
 // Earlier work is never replaced: a file of this name that another run of
 // this student left (the teacher's "3", a reload, a second tab) is kept as
-// an earlier attempt, under its name with the date and time of its line 1,
-// and listed under the student's file.  "Download all" gives one zip of all
+// an earlier attempt, under the name the program gives it (as in a
+// folder's earlier/: the name with the date and time of its line 1), and
+// listed under the student's file.  "Download all" gives one zip of all
 // (earlier attempts in its folder earlier/); other tabs of this page list
 // each file as it is kept.  In a platform the page keeps nothing
 // (platform_page.js).
@@ -121,38 +122,31 @@ var korvelaKeptFiles = (function () {
     }
     return lineOne(bytes);
   }
-  // An earlier attempt's name: the file's name with the date and time of
-  // its line 1 (month-day-year at 15..24, the time at 29..36).
-  function earlierName(name, line) {
-    var date = line.slice(14, 24).split('-'), time = line.slice(28, 36).replace(/:/g, '-');
-    var stamp = date.length === 3 ? date[2] + '-' + date[0] + '-' + date[1] + ' ' + time : 'undated';
-    var dot = name.lastIndexOf('.'), base = dot > 0 ? name.slice(0, dot) : name, ending = dot > 0 ? name.slice(dot) : '';
-    var earlier = base + ' ' + stamp + ending;
-    for (var n = 2; localStorage.getItem(EARLIER + earlier) !== null; ++n) earlier = base + ' ' + stamp + ' (' + n + ')' + ending;
-    return earlier;
-  }
-  var savedThisRun = {};  // name: line 1 of what this student's run kept under it
-  // A new student's run (the start, or the teacher's "3"): what it saves is
-  // that student's next attempt.
-  function newRun() {
-    savedThisRun = {};
+  // Whether an earlier attempt is kept under this name (the program
+  // numbers its names past those that are).
+  function earlierKept(name) {
+    try {
+      return localStorage.getItem(EARLIER + name) !== null;
+    } catch (e) {
+      return false;
+    }
   }
   var offered = {};       // name: the results (all after line 1) last downloaded on this visit
   var notKept = {};       // names whose keeping failed, so a retry that keeps one says so
   var saveStatus = document.getElementById('save-status');
-  function keepScoreFile(name, bytes) {
+  // Whose file stands under the name, and what an earlier run's file is
+  // kept as, the program decides (by the same rule as for a folder): with
+  // `earlier` not empty, the file kept under the name moves to the earlier
+  // attempts under that name.
+  function keepScoreFile(name, bytes, earlier) {
     var result = 0, key = SCORES + name, line = latin1(lineOne(bytes)), kept = null;
     try {
       var before = localStorage.getItem(key), earlierKey = null;
-      if (before !== null) {
-        var old = JSON.parse(before), oldBytes = fromBase64(old.bytes), oldLine = latin1(lineOne(oldBytes));
-        // Another run of this student wrote it: kept as an earlier attempt.
-        // Saves of this run ("4") simply replace it.
-        if (savedThisRun[name] !== oldLine) {
-          kept = earlierName(name, oldLine);
-          earlierKey = EARLIER + kept;
-          localStorage.setItem(earlierKey, JSON.stringify({ of: name, saved: old.saved, bytes: old.bytes }));
-        }
+      if (before !== null && earlier) {
+        var old = JSON.parse(before);
+        kept = earlier;
+        earlierKey = EARLIER + kept;
+        localStorage.setItem(earlierKey, JSON.stringify({ of: name, saved: old.saved, bytes: old.bytes }));
       }
       try {
         localStorage.setItem(key, JSON.stringify({ saved: new Date().toISOString(), bytes: toBase64(bytes) }));
@@ -165,7 +159,6 @@ var korvelaKeptFiles = (function () {
     } catch (e) {
       result = e && e.name === 'QuotaExceededError' ? 1 : 2;
     }
-    savedThisRun[name] = line;
     // One download for each new result: "4" of the same results adds no
     // copy to the Downloads folder (the Download button gives one).
     var results = latin1(bytes.subarray(line.length)), again = offered[name] === results;
@@ -253,7 +246,7 @@ var korvelaKeptFiles = (function () {
   showKeptFiles();
 
   return {
-    store: STORE, keepScoreFile: keepScoreFile, keptFirstLine: keptFirstLine, keptFiles: keptFiles, newRun: newRun,
+    store: STORE, keepScoreFile: keepScoreFile, keptFirstLine: keptFirstLine, earlierKept: earlierKept, keptFiles: keptFiles,
     download: download, toBase64: toBase64, fromBase64: fromBase64
   };
 })();

@@ -11,13 +11,11 @@ var korvelaLeaving = (function () {
     e.preventDefault();
     e.returnValue = '';
   });
-  // True when this arms it anew: a new student's run begins (the start, or
-  // the teacher's "3").
+  // Armed anew, a new student's run begins (the start, or the teacher's
+  // "3"): nothing of it is typed yet.
   function arm(armed) {
-    var anew = armed && !stopKeyArmed;
-    if (anew) typedSinceSaved = false;
+    if (armed && !stopKeyArmed) typedSinceSaved = false;
     stopKeyArmed = armed;
-    return anew;
   }
   function typed() {
     typedSinceSaved = true;

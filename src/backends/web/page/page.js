@@ -57,7 +57,7 @@ var korvela = (function () {
     programEnded(1);
   };
   function setStopKeyArmed(armed) {
-    if (korvelaLeaving.arm(armed)) korvelaKeptFiles.newRun();
+    korvelaLeaving.arm(armed);
   }
   // Keys pressed while only the first screen was shown (first_frame.js).
   korvelaFirstFrame.takeKeys().forEach(korvelaKeyboard.onKey);

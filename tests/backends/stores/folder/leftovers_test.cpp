@@ -12,7 +12,7 @@
 #include <set>
 #include <string>
 
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 #include "backends/stores/folder/name_lock.h"
 
 #include "support/harness.h"
@@ -61,7 +61,7 @@ TEST(Leftovers, OnlyThisMachinesFilesOfDeadProcessesAreRemoved) {
         {".hidden." + host + "." + dead + ".txt", "not ours", true},
     };
     for (const Case& c : cases) put(c.name, c.bytes);
-    { FolderStorage storage(folder.string()); }
+    { FolderStore storage(folder.string()); }
     std::set<std::string> wanted;
     for (const Case& c : cases) {
         if (c.stays) wanted.insert(c.name);

@@ -1,12 +1,12 @@
-#include "backends/stores/platform/platform_storage.h"
+#include "backends/stores/platform/platform_store.h"
 
 #include <emscripten.h>
 
 #include <string>
 
-#include "backends/stores/browser/whole_file_storage.h"
+#include "console/error_numbers.h"
 
-// The page's side is page/scorm.js, as window.korvelaScorm.  Each call
+// The page's side is src/backends/web/page/scorm.js, as window.korvelaScorm.  Each call
 // gives 0 when the platform took it all.
 
 // clang-format off
@@ -33,10 +33,15 @@ void check(int result) {
     if (result != 0) throw ScoreFileError{error_number::device_failure};
 }
 
-class PlatformStorage : public WholeFileStorage {
+class PlatformStore : public RecordStore {
 public:
-    // The record is this learner's alone: no classmate's file to keep apart.
-    std::optional<std::string> first_line(std::string_view) override { return std::nullopt; }
+    // The record is this learner's alone: no classmate's file to keep apart,
+    // so the judge has nothing to judge.
+    bool save(std::string_view name, std::string_view bytes, const NameJudge&) override {
+        if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
+        check(korvela_platform_keep(bytes.data(), static_cast<int>(bytes.size())));
+        return true;
+    }
 
     std::string location(std::string_view name) const override {
         return "the learning platform's record, " + std::string(name);
@@ -48,17 +53,12 @@ public:
     }
 
     bool one_learner() const override { return true; }
-
-protected:
-    void keep(const std::string&, const std::string& bytes) override {
-        check(korvela_platform_keep(bytes.data(), static_cast<int>(bytes.size())));
-    }
 };
 
 }  // namespace
 
 bool platform_attempt_started() { return korvela_platform_begin() != 0; }
 
-std::unique_ptr<ScoreStorage> make_platform_storage() { return std::make_unique<PlatformStorage>(); }
+std::unique_ptr<RecordStore> make_platform_store() { return std::make_unique<PlatformStore>(); }
 
 }  // namespace korvela

@@ -1,11 +1,11 @@
-#include "scores/stop_flow.h"
+#include "scores/score_summary.h"
 
 namespace korvela {
 
 namespace {
 
 constexpr long blank_pause = 15000;
-constexpr long message_pause = 500;
+constexpr long call_message_pause = 500;
 
 // The screen that tells the student's total and how many texts are done.
 void show_score_summary(const Lesson& lesson, Console& console, int done) {
@@ -27,7 +27,7 @@ void show_score_summary(const Lesson& lesson, Console& console, int done) {
 
 }  // namespace
 
-Step stop_flow(Lesson& lesson, Console& console) {
+Step score_summary(Lesson& lesson, Console& console) {
     long score = 0;
     for (const int tries : lesson.results.tries_table) score += tries;
     lesson.student.score = score;
@@ -37,7 +37,7 @@ Step stop_flow(Lesson& lesson, Console& console) {
         show_line(console, 20, 1, console.spaces(40));
         console.busy_pause(blank_pause);
         show_line(console, 20, 1, "STOP! CALL THE TEACHER.");
-        console.busy_pause(message_pause);
+        console.busy_pause(call_message_pause);
     }
     return Step::save_scores;
 }

@@ -1,4 +1,4 @@
-#include "backends/stores/folder/folder_storage.h"
+#include "backends/stores/folder/folder_store.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,6 +11,7 @@
 
 #include "backends/stores/folder/name_lock.h"
 #include "console/error_numbers.h"
+#include "record/name_judge.h"
 
 namespace korvela {
 
@@ -50,28 +51,21 @@ std::optional<std::string> read_whole(const std::string& path) {
     return bytes;
 }
 
-// The n-th name (from 2) to try when `name` is taken in earlier/.
-std::string numbered(const std::string& name, int n) {
-    const std::size_t dot = name.rfind('.');
-    const std::size_t cut = dot == std::string::npos ? name.size() : dot;
-    return name.substr(0, cut) + "-" + std::to_string(n) + name.substr(cut);
-}
-
 }  // namespace
 
-FolderStorage::FolderStorage(std::string directory, const FileCalls& calls)
+FolderStore::FolderStore(std::string directory, const FileCalls& calls)
     : directory_(std::move(directory)), calls_(calls), file_(calls) {
     remove_leftovers(directory_);
 }
 
-void FolderStorage::fail(int error) {
+void FolderStore::fail(int error) {
     file_.abandon();
     throw ScoreFileError{error_number_for_errno(error)};
 }
 
-std::string FolderStorage::path_of(std::string_view name) const { return directory_ + "/" + std::string(name); }
+std::string FolderStore::path_of(std::string_view name) const { return directory_ + "/" + std::string(name); }
 
-std::string FolderStorage::location(std::string_view name) const {
+std::string FolderStore::location(std::string_view name) const {
     std::error_code error;
     std::filesystem::path folder = std::filesystem::absolute(directory_, error);
     if (error) folder = directory_;
@@ -80,34 +74,27 @@ std::string FolderStorage::location(std::string_view name) const {
     return path;
 }
 
-void FolderStorage::begin(std::string_view name) {
+bool FolderStore::save(std::string_view name, std::string_view bytes, const NameJudge& judge) {
     if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
+    // A classmate's file is left alone before anything is written.
+    if (judge(name, first_line(name)).kind == Standing::Kind::someone_elses) return false;
     name_ = std::string(name);
     throw_if_failed(file_.begin(directory_, name));
-}
-
-void FolderStorage::write(std::string_view bytes) { throw_if_failed(file_.write(bytes)); }
-
-void FolderStorage::commit() {
-    if (!file_.is_open()) return;
-    if (!judge_) {
-        throw_if_failed(file_.commit(Existing::replace));
-        return;
-    }
-    throw_if_failed(file_.flush());
-    commit_as_judged();
+    if (const int error = file_.write(bytes)) fail(error);
+    if (const int error = file_.flush()) fail(error);
+    return commit_as_judged(judge);
 }
 
 // The file is flushed; what stands under the name decides what happens.
 // Another program may change it at any moment until the name is ours, so a
 // look that a change has overtaken is made again.
-void FolderStorage::commit_as_judged() {
+bool FolderStore::commit_as_judged(const NameJudge& judge) {
     for (int attempt = 0; attempt < most_tries_for_a_name; ++attempt) {
-        Standing standing = judge_(first_line(name_));
+        Standing standing = judge(name_, first_line(name_));
         if (standing.kind == Standing::Kind::someone_elses) break;
         if (standing.kind == Standing::Kind::free) {
             const int error = file_.place(Existing::keep);
-            if (error == 0) return;
+            if (error == 0) return true;
             if (error != EEXIST) fail(error);
             continue;  // taken a moment ago: by whom?
         }
@@ -116,27 +103,29 @@ void FolderStorage::commit_as_judged() {
         // takes this name holds, and only as it stands under the lock.
         const NameLock lock(directory_, name_);
         if (!lock.held()) break;
-        standing = judge_(first_line(name_));
+        standing = judge(name_, first_line(name_));
         if (standing.kind == Standing::Kind::someone_elses) break;
         if (standing.kind == Standing::Kind::free) {
             const int error = file_.place(Existing::keep, true);
-            if (error == 0) return;
+            if (error == 0) return true;
             if (error != EEXIST) fail(error);
             continue;
         }
         if (standing.kind == Standing::Kind::earlier_run) keep_earlier(standing.earlier_name);
         if (const int error = file_.place(Existing::replace)) fail(error);
-        return;
+        return true;
     }
+    // The name is another student's by now (a classmate saving at the same
+    // moment): nothing of this file stays, and the save tries the next name.
     file_.abandon();
-    throw ScoreFileNameTaken{};
+    return false;
 }
 
 // A copy of the file under the name, byte for byte, in earlier/ under
 // `earlier_name` (or a numbered name beside it), before the name is given
 // to the new file: a hard link where the disk has them, else a copy.  The
 // name itself stays taken all the while.
-void FolderStorage::keep_earlier(const std::string& earlier_name) {
+void FolderStore::keep_earlier(const std::string& earlier_name) {
     // earlier/ gets the rights of the folder it stands in (a class folder
     // that every student writes to but nobody lists), whatever the umask of
     // the student who happens to make it.
@@ -153,11 +142,11 @@ void FolderStorage::keep_earlier(const std::string& earlier_name) {
     }
 }
 
-int FolderStorage::keep_copy(const std::string& folder, const std::string& earlier_name) {
+int FolderStore::keep_copy(const std::string& folder, const std::string& earlier_name) {
     const std::string from = path_of(name_);
     std::optional<std::string> bytes;
     for (int n = 1; n <= 999; ++n) {
-        const std::string kept = folder + "/" + (n == 1 ? earlier_name : numbered(earlier_name, n));
+        const std::string kept = folder + "/" + (n == 1 ? earlier_name : numbered_name(earlier_name, n));
         if (::link(from.c_str(), kept.c_str()) == 0) return 0;
         if (errno == EEXIST) continue;
         if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != ENOSYS) return errno;
@@ -169,9 +158,7 @@ int FolderStorage::keep_copy(const std::string& folder, const std::string& earli
     return EEXIST;
 }
 
-void FolderStorage::abandon() noexcept { file_.abandon(); }
-
-std::optional<std::string> FolderStorage::first_line(std::string_view name) {
+std::optional<std::string> FolderStore::first_line(std::string_view name) {
     const std::string path = path_of(name);
     // No link is followed and nothing waits (a pipe of that name).
     int fd = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,27 +17,26 @@
 
 namespace korvela {
 
-class FolderStorage : public ScoreStorage {
+class FolderStore : public RecordStore {
 public:
     // Files go in `directory` (the current directory by default).
     // What programs of this machine killed while saving left there is
     // removed first.
-    explicit FolderStorage(std::string directory = ".", const FileCalls& calls = system_file_calls());
-    FolderStorage(const FolderStorage&) = delete;
-    FolderStorage& operator=(const FolderStorage&) = delete;
+    explicit FolderStore(std::string directory = ".", const FileCalls& calls = system_file_calls());
+    FolderStore(const FolderStore&) = delete;
+    FolderStore& operator=(const FolderStore&) = delete;
 
-    void begin(std::string_view name) override;
-    void write(std::string_view bytes) override;
-    void commit() override;
-    void abandon() noexcept override;
-    void judge_names_by(NameJudge judge) override { judge_ = std::move(judge); }
-    bool is_open() const override { return file_.is_open(); }
-    std::optional<std::string> first_line(std::string_view name) override;
+    bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override;
     std::string location(std::string_view name) const override;
+
+    // The first line of what stands under this name, without its line end:
+    // nothing when the name is free, an empty line when something is there
+    // that cannot be read as a file.  It never changes what is there.
+    std::optional<std::string> first_line(std::string_view name);
 
 private:
     std::string path_of(std::string_view name) const;
-    void commit_as_judged();
+    bool commit_as_judged(const NameJudge& judge);
     void keep_earlier(const std::string& earlier_name);
     int keep_copy(const std::string& folder, const std::string& earlier_name);
     [[noreturn]] void fail(int error);
@@ -44,7 +44,6 @@ private:
     std::string directory_;
     FileCalls calls_;  // for the first lines
     AtomicFile file_;
-    NameJudge judge_;
     std::string name_;  // of the file being written
 };
 

@@ -7,6 +7,6 @@
 namespace korvela {
 
 // The score summary and the call for the teacher; then the saving.
-Step stop_flow(Lesson& lesson, Console& console);
+Step score_summary(Lesson& lesson, Console& console);
 
 }  // namespace korvela

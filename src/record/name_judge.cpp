@@ -1,0 +1,48 @@
+#include "record/name_judge.h"
+
+#include <algorithm>
+
+#include "console/utf8.h"
+#include "record/score_file_format.h"
+
+namespace korvela {
+
+std::string numbered_name(std::string_view name, int n) {
+    const std::size_t dot = name.rfind('.');
+    const std::size_t cut = dot == std::string_view::npos ? name.size() : dot;
+    return std::string(name.substr(0, cut)) + "-" + std::to_string(n) + std::string(name.substr(cut));
+}
+
+std::string date_and_time_of(std::string_view first_line) {
+    const std::size_t date_start = utf8::first_chars(first_line, score_zone_width).size();
+    const std::string_view rest = first_line.substr(date_start);
+    constexpr std::size_t time_start = score_zone_width;  // the next zone
+    if (rest.size() < time_start + score_time_length) return {};
+    return std::string(rest.substr(0, score_date_length)) + " " +
+           std::string(rest.substr(time_start, score_time_length));
+}
+
+std::string earlier_file_name(std::string_view disk_name, std::string_view first_line) {
+    const std::string date_and_time = date_and_time_of(first_line);
+    std::string stem(disk_name.substr(0, disk_name.size() - std::min(disk_name.size(), score_file_extension.size())));
+    std::string when = "undated";
+    if (date_and_time.size() == score_date_length + 1 + score_time_length) {  // MM-DD-YYYY HH:MM:SS
+        when = date_and_time.substr(6, 4) + "-" + date_and_time.substr(0, 5) + "." + date_and_time.substr(11);
+        std::replace(when.begin(), when.end(), ':', '-');
+    }
+    return stem + "." + when + std::string(score_file_extension);
+}
+
+NameJudge name_judge(const ScoreRecord& record, const std::vector<std::string>& saved_at) {
+    return [&record, &saved_at](std::string_view name, const std::optional<std::string>& first_line) -> Standing {
+        if (!first_line) return {Standing::Kind::free, {}};
+        if (!is_header_of(*first_line, record.names_list)) return {Standing::Kind::someone_elses, {}};
+        const std::string when = date_and_time_of(*first_line);
+        if (std::find(saved_at.begin(), saved_at.end(), when) != saved_at.end() ||
+            when == record.date + " " + record.time)
+            return {Standing::Kind::same_run, {}};
+        return {Standing::Kind::earlier_run, earlier_file_name(name, *first_line)};
+    };
+}
+
+}  // namespace korvela
