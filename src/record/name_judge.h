@@ -27,6 +27,9 @@ std::string date_and_time_of(std::string_view first_line);
 // place of the two when its line 1 holds none).
 std::string earlier_file_name(std::string_view disk_name, std::string_view first_line);
 
+// The folder, beside the score files, that keeps earlier runs' files.
+inline constexpr const char* earlier_folder = "earlier";
+
 // The judge of a save of `record`: free, hers from this run (the date and
 // time of one of `saved_at`, or of the record itself), hers from an
 // earlier run, or someone else's (or no score file), which is never

@@ -12,8 +12,8 @@
 #include <optional>
 #include <set>
 
-#include "backends/stores/folder/folder_storage.h"
 #include "console/utf8.h"
+#include "record/name_judge.h"
 #include "report/class_list.h"
 #include "report/class_report.h"
 #include "report/report_csv.h"

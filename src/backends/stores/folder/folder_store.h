@@ -47,9 +47,6 @@ private:
     std::string name_;  // of the file being written
 };
 
-// The folder, beside the score files, that keeps earlier runs' files.
-inline constexpr const char* earlier_folder = "earlier";
-
 // Whether score files can be made in the folder: nothing when they can,
 // otherwise the reason (the system's words).  It makes and removes one
 // temporary file to find out, so it also sees a read-only disk.
