@@ -138,8 +138,8 @@ def test_two_students_share_one_class_folder_and_the_teacher_reads_both():
         done = sh(KORVELA, "report", user=teacher, env=env, cwd=room)
         expect(done.returncode == 0, f"the report ended with {done.returncode}: {done.stderr}")
         lines = done.stdout.splitlines()
-        expect(lines[0] == "CLASS REPORT: 2 files, all read" and lines[1] == "2 students, 2 with nothing done (in no mean)",
-               f"report: {lines[:2]}")
+        expect(lines[0] == "CLASS REPORT: 2 files, all read" and lines[1].startswith(f"Read from {room}/class; made ")
+               and lines[2] == "2 students, 2 with nothing done (in no mean)", f"report: {lines[:3]}")
         expect(any(line.startswith(" BEN ") for line in lines) and any(line.startswith(" ANNA ") for line in lines),
                done.stdout)
     finally:
