@@ -282,6 +282,10 @@ void Console::finish(int status, std::string report) {
         // Ending is what the teacher chose, but it is no success.
         status = 1;
         report = "korvela: the scores were not saved: " + score_failure_->report + ": " + score_failure_->location;
+    } else if (status == 0 && backend_.lost_display()) {
+        status = display_lost_status;
+        report = saved_location_.empty() ? "korvela: the display was lost; no scores were waiting to be saved"
+                                         : "korvela: the display was lost; the scores were saved: " + saved_location_;
     }
     backend_.drain_tones();
     score_storage_->abandon();  // a file cut short never takes an old one's place
