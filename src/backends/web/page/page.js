@@ -167,18 +167,20 @@ var korvela = (function () {
     return audio && audio.state === 'running' ? Math.max(0, (soundEnd - audio.currentTime) * 1000) : 0;
   }
 
-  // ---- the spoken screen: what the program says before it next yields
-  // to the browser is said together, so a screen reader, which hears the
-  // region only between tasks, loses none of it.
-  var speech = document.getElementById('speech'), saidInThisTask = null;
+  // ---- the spoken screen: a screen reader hears the region only between
+  // tasks, so each announcement the program makes stands there for a task
+  // of its own, in order: none is lost, and a key's effect said just after
+  // a new screen is heard alone, not with the whole screen again.
+  var speech = document.getElementById('speech'), toSay = [], saying = false;
   function announce(text) {
-    if (saidInThisTask === null) {
-      saidInThisTask = text;
-      setTimeout(function () { saidInThisTask = null; }, 0);
-    } else {
-      saidInThisTask += '\n' + text;
-    }
-    speech.textContent = saidInThisTask;
+    toSay.push(text);
+    if (!saying) sayNext();
+  }
+  function sayNext() {
+    saying = toSay.length > 0;
+    if (!saying) return;
+    speech.textContent = toSay.shift();
+    setTimeout(sayNext, 0);
   }
 
   // ---- leaving and ending: a page cannot run the stop flow while it
