@@ -117,9 +117,19 @@ def screenshot(display, window):
 
 # ---- the X server, the program, the keys ----------------------------------
 
+# No session bus for anything these tests start, on every machine alike:
+# where none is named, a program that asks for one (SDL does) may start a
+# bus of its own through the X server, whose helper then stays connected and
+# keeps the test's server from ever being left by its last client.  An
+# address where no bus is makes the ask fail at once, with nothing started.
+NO_SESSION_BUS = "unix:path=/nonexistent/korvela-tests-have-no-session-bus"
+os.environ["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
+
+
 def display_env(display):
     env = dict(os.environ)
     env["DISPLAY"] = display
+    env["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
     return env
 
 
