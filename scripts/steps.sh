@@ -44,6 +44,17 @@ _failure_part() {
   esac
 }
 
+# Why each test or check that could not run here was skipped, as it said
+# in its output (ctest keeps every test's output in LastTest.log): a
+# script's "SKIP what: why" or "skipped: why", a unit test's reason.
+_skip_reasons() {
+  [ -f "$1" ] || return 0
+  awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 }
+       /^Output:$/ { out = 1 } /^<end of output>$/ { out = 0 }
+       out && /^(SKIP |skipped: )/ { print "  " test ": " $0 }
+       out && /: Skipped$/ { if ((getline reason) > 0) print "  " test ": skipped: " reason }' "$1"
+}
+
 # A summary line of a tool that passed.
 _success_part() {
   local kind=$1 log=$2
@@ -52,6 +63,7 @@ _success_part() {
       grep -E '^[0-9]+% tests passed' "$log" | sed 's/^/  /'
       # A test that could not run here says so; it never counts as passed.
       sed -n '/^The following tests did not run:/,/^$/p' "$log" | sed '/^$/d; s/^/  /'
+      _skip_reasons "$(dirname "$log")/Testing/Temporary/LastTest.log"
       ;;
     node) grep -E '^ℹ (tests|pass|fail|skipped) ' "$log" | tr -d 'ℹ' | paste -sd, | sed 's/^ */  /; s/, */, /g' ;;
   esac

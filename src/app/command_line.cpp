@@ -158,7 +158,8 @@ std::string help_text() {
         "\n"
         "Exit status: 0 when the teacher's menu ends the program; 1 when the lesson\n"
         "cannot start, or ends without its scores saved; 2 for a wrong option, a\n"
-        "score folder that cannot be used or a faulty texts file.\n"
+        "score folder that cannot be used or a faulty texts file; 3 when the display\n"
+        "went away and the lesson stopped with its scores saved.\n"
         "\n"
         "Full documentation: man korvela\n";
     return text;

@@ -92,6 +92,10 @@ public:
     // (the error report); standard error for the real back-ends.
     virtual void report_after_restore(const char* line);
 
+    // Whether the display went away while the program ran (the X server
+    // ended, say): the program then ends with display_lost_status.
+    virtual bool lost_display() const { return false; }
+
     virtual MonotonicClock::time_point now() { return MonotonicClock::now(); }
     virtual LocalTime local_time() { return system_local_time(); }
 };

@@ -87,6 +87,7 @@ void Console::reset_for_start() {
     stop_key_.reset();
     leave_requested_ = false;
     unfinished_.clear();
+    saved_to_.clear();
 }
 
 std::string Console::poll_key() {
@@ -285,6 +286,10 @@ void Console::finish(int status, std::string report) {
     if (status == 0 && !unfinished_.empty()) {
         status = 1;
         report = unfinished_;
+    } else if (status == 0 && backend_.lost_display()) {
+        status = display_lost_status;
+        report = saved_to_.empty() ? "korvela: the display was lost; no scores were waiting to be saved"
+                                   : "korvela: the display was lost; the scores were saved: " + saved_to_;
     }
     backend_.drain_tones();
     present_if_changed();

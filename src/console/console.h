@@ -94,6 +94,9 @@ public:
     // once the display is back: then the program ends with exit status 1
     // and that line.  Empty: nothing.
     void set_unfinished(std::string report) { unfinished_ = std::move(report); }
+    // Where this run's work was last kept, for the line a program ended
+    // from outside (its display lost) leaves; empty: nowhere yet.
+    void set_saved_to(std::string where) { saved_to_ = std::move(where); }
 
     // The reset step of start-up: stop key unarmed with its pending press and
     // handler forgotten, nothing left unfinished.
@@ -129,6 +132,7 @@ private:
     std::uint64_t presented_revision_ = ~std::uint64_t{0};
     std::uint64_t scroll_count_ = 0;
     std::string unfinished_;
+    std::string saved_to_;
     bool graphics_screen_ = false;
 };
 

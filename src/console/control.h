@@ -16,4 +16,9 @@ struct ProgramEnded {
     int status;
 };
 
+// The exit status of a program whose display went away and whose lesson
+// then stopped and saved its scores: nothing was lost, but the program did
+// not end as the teacher chose.
+constexpr int display_lost_status = 3;
+
 }  // namespace korvela

@@ -37,6 +37,7 @@ void Records::saved(Console& console, std::string location) {
     saved_since_start_ = true;
     saved_location_ = std::move(location);
     console.set_unfinished({});
+    console.set_saved_to(saved_location_);
 }
 
 void Records::failed(Console& console, int error_number, std::string location) {

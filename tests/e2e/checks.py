@@ -2,8 +2,11 @@
 run here, running every check of a script (one failure does not hide the
 others), and the quickest whole run of the lesson."""
 
+import atexit
 import os
+import shutil
 import sys
+import tempfile
 
 # The exit status ctest counts as skipped (SKIP_RETURN_CODE): a script none
 # of whose checks could run here.
@@ -18,6 +21,20 @@ class Skip(Exception):
 def expect(condition, message):
     if not condition:
         raise AssertionError(message)
+
+
+def program_for_other_users(program):
+    """A copy of the program that other users can run, in a folder of its
+    own that everyone may enter, removed when the script ends: the build
+    may stand in a folder only its owner may enter (a mktemp -d one, say),
+    where a test that switches users could not reach it."""
+    folder = tempfile.mkdtemp(prefix="korvela-program-")
+    atexit.register(shutil.rmtree, folder, True)
+    os.chmod(folder, 0o755)
+    copy = os.path.join(folder, os.path.basename(program))
+    shutil.copy2(program, copy)
+    os.chmod(copy, 0o755)
+    return copy
 
 
 def run_checks(checks):

@@ -16,7 +16,7 @@ The full run (bench/classmates.sh) makes 50.  On a FAT stick (--fs fat) it
 runs one program at a time instead (fusefat garbles its own directories when
 several programs write at once): a login FAT refuses, and an earlier run's
 file kept in earlier/.  Exits 77 (skipped) when the
-file system cannot be had here (no /dev/fuse, no fusefat or sshfs).
+file system cannot be had here (no /dev/fuse, no fusefat, sshfs or SFTP server).
 """
 
 import argparse
@@ -103,62 +103,48 @@ class FatImage:
         _unmount(self.root)
 
 
-def _free_port():
-    import socket
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
+SFTP_SERVER = "/usr/lib/openssh/sftp-server"
 
 
 class SshFolder:
-    """A folder on this machine through sshfs to 127.0.0.1: a network folder."""
+    """A folder on this machine through sshfs: a network folder.  sshfs
+    talks to an SFTP server over a pair of pipes (its passive mode), the
+    same protocol it speaks to a file server over ssh, with no daemon and
+    no port."""
 
     def __init__(self, work):
         _fuse_usable()
-        for tool in ("sshfs", "ssh-keygen", "fusermount"):
+        for tool in ("sshfs", "fusermount"):
             if shutil.which(tool) is None:
                 raise Skip("%s is not installed" % tool)
-        if not os.path.exists("/usr/sbin/sshd"):
-            raise Skip("the ssh server (openssh-server) is not installed")
-        self.sshd = None
-        keys = os.path.join(work, "ssh")
-        os.mkdir(keys, 0o700)
-        host_key, user_key = os.path.join(keys, "host"), os.path.join(keys, "user")
-        for key in (host_key, user_key):
-            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key], check=True)
+        if not os.access(SFTP_SERVER, os.X_OK):
+            raise Skip("the SFTP server %s (openssh-sftp-server) is not installed" % SFTP_SERVER)
+        self.server = self.sshfs = None
         self.served = os.path.join(work, "served")
         os.mkdir(self.served)
         self.root = os.path.join(work, "network")
         os.mkdir(self.root)
-        pid_file = os.path.join(keys, "sshd.pid")
-        port = _free_port()
-        config = os.path.join(keys, "sshd_config")
-        with open(config, "w") as f:
-            f.write("Port %d\nListenAddress 127.0.0.1\nHostKey %s\nAuthorizedKeysFile %s.pub\n"
-                    "PasswordAuthentication no\nPermitRootLogin prohibit-password\nStrictModes no\n"
-                    "PidFile %s\nSubsystem sftp internal-sftp\nUsePAM no\n" % (port, host_key, user_key, pid_file))
-        os.makedirs("/run/sshd", exist_ok=True)
-        self.sshd = subprocess.Popen(["/usr/sbin/sshd", "-D", "-f", config, "-E", os.path.join(keys, "sshd.log")])
-        user = subprocess.run(["id", "-un"], capture_output=True, text=True).stdout.strip()
-        deadline = time.monotonic() + 20
-        while True:
-            mount = subprocess.run(
-                ["sshfs", "-p", str(port), "-o", "IdentityFile=%s,StrictHostKeyChecking=no,"
-                 "UserKnownHostsFile=/dev/null,LogLevel=ERROR" % user_key,
-                 "%s@127.0.0.1:%s" % (user, self.served), self.root], capture_output=True, text=True, timeout=30)
-            if mount.returncode == 0:
-                break
-            if time.monotonic() > deadline or self.sshd.poll() is not None:
-                self.close()
-                raise Skip("sshfs to 127.0.0.1 did not mount: %s" % mount.stderr.strip())
-            time.sleep(0.2)
-        _wait_mounted(self.root)
+        to_server, to_sshfs = os.pipe(), os.pipe()  # (read end, write end) each
+        try:
+            self.server = subprocess.Popen([SFTP_SERVER], stdin=to_server[0], stdout=to_sshfs[1])
+            self.sshfs = subprocess.Popen(["sshfs", "-f", "-o", "passive", "localhost:" + self.served, self.root],
+                                          stdin=to_sshfs[0], stdout=to_server[1], stderr=subprocess.PIPE)
+        finally:
+            for end in (*to_server, *to_sshfs):
+                os.close(end)
+        try:
+            _wait_mounted(self.root, self.sshfs)
+        except Failure as failure:
+            self.close()
+            raise Skip("sshfs did not mount: %s" % failure)
 
     def close(self):
         _unmount(self.root)
-        if self.sshd is not None and self.sshd.poll() is None:
-            self.sshd.terminate()
-            self.sshd.wait()
+        for process in (self.sshfs, self.server):
+            if process is not None and process.poll() is None:
+                process.terminate()
+            if process is not None:
+                process.wait()
 
 
 FILE_SYSTEMS = {"local": LocalFolder, "fat": FatImage, "sshfs": SshFolder}

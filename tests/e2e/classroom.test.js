@@ -148,17 +148,19 @@ test('a screen reader hears the place and the mode, and F2 reads the whole scree
   const { page } = await openCopy(t);
   const board = [...signIn('ANNA', 'OPB'), '1', 'Enter'];
   const row = (keys, r) => headless(keys).rows[r - 1].trim();
-  await press(page, board);
-  let heard = await waitForSpoken(page, [/^choosing, line 1 of 10: /m]);
-  await press(page, ['A']);
-  const second = row([...board, 'A'], 4);
-  heard = await waitForSpoken(page, [new RegExp(`^choosing, line 2 of 10: ${escape(second)}$`)], heard + 1);
+  // A pressed as soon as the board comes, maybe before it is even shown:
+  // the board is heard, then where the bar went, alone.
+  await press(page, [...board, 'A']);
+  const first = row(board, 3), second = row([...board, 'A'], 4);
+  let heard = await waitForSpoken(page, [/CHOOSE A LINE/, new RegExp(`^choosing, line 2 of 10: ${escape(second)}$`)]);
+  const places = (await page.evaluate(() => window.spokenLog)).filter((said) => /(choosing|moving), line/.test(said));
+  for (const said of places) assert.match(said, new RegExp(`^(CHOOSE A LINE\n)?choosing, line [12] of 10: (${escape(first)}|${escape(second)})$`));
   assert.ok((await accessibleNames(page)).includes(`choosing, line 2 of 10: ${second}`), 'in the accessibility tree too');
 
   await press(page, ['Enter']);
   heard = await waitForSpoken(page, [new RegExp(`^moving, line 2 of 10: ${escape(second)}$`, 'm')], heard + 1);
   await press(page, ['A']);
-  heard = await waitForSpoken(page, [new RegExp(`^carrying ${escape(second)}, now line 3$`, 'm')], heard + 1);
+  heard = await waitForSpoken(page, [new RegExp(`^carrying ${escape(second)}, now line 3$`)], heard + 1);
   const keys = [...board, 'A', 'Enter', 'A'];
   const expected = headless(keys);
   assert.equal(await waitForCanvas(page, expected.screen), 0);

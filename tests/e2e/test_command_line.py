@@ -12,7 +12,7 @@ import subprocess
 import sys
 import tempfile
 
-from checks import Skip, expect, run_tests, stop_at_the_title_and_leave
+from checks import Skip, expect, program_for_other_users, run_tests, stop_at_the_title_and_leave
 from test_terminal import Terminal
 
 KORVELA = os.path.abspath(sys.argv[1])  # then --only=TEST or --except=TEST, if any
@@ -22,6 +22,8 @@ EXAMPLE_TEXTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "
 def run(*args, env_changes=None, cwd=None, as_user=None, program=None, wrapper=()):
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "KORVELA_SCORES_DIR")}
+    # As the X tests do: no session bus, whether or not this machine would start one.
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent/korvela-tests-have-no-session-bus"
     env.update(env_changes or {})
     return subprocess.run([*wrapper, program or KORVELA, *args], env=env, stdin=subprocess.DEVNULL,
                           capture_output=True, text=True, timeout=120, cwd=cwd, user=as_user)
@@ -84,8 +86,10 @@ def test_a_score_folder_that_cannot_be_written_stops_korvela_before_any_lesson()
             (("--scores-dir", os.path.join(top, "..", os.path.basename(top), "read-only")), {}, top,
              "Permission denied"),
         ]
+        user = normal_user()
+        program = program_for_other_users(KORVELA) if user is not None else KORVELA
         for args, env, cwd, reason in cases:
-            done = run("--terminal", *args, env_changes=env, cwd=cwd, as_user=normal_user())
+            done = run("--terminal", *args, env_changes=env, cwd=cwd, as_user=user, program=program)
             folder = missing if "missing" in " ".join(args) else read_only
             wanted = f"korvela: cannot keep score files in '{folder}': {reason}\n"
             expect(done.returncode == 2, f"{args} {env} ended with {done.returncode}: {done.stderr!r}")

@@ -25,10 +25,10 @@ import subprocess
 import sys
 import tempfile
 
-from checks import expect, run_tests
+from checks import expect, program_for_other_users, run_tests
 from test_terminal import Terminal
 
-KORVELA = os.path.abspath(sys.argv[1])
+KORVELA = os.path.abspath(sys.argv[1])  # then a copy the test's users can run (below)
 SKIP = 77
 TAG = "kv%d" % os.getpid()
 TEACHERS = TAG + "t"
@@ -151,4 +151,5 @@ if __name__ == "__main__":
     if os.geteuid() != 0 or not shutil.which("useradd") or not shutil.which("runuser"):
         print("skipped: making users needs root, useradd and runuser")
         sys.exit(SKIP)
+    KORVELA = program_for_other_users(KORVELA)
     sys.exit(run_tests(globals()))

@@ -82,11 +82,12 @@ def check_broken_source_shows_the_compiler_error(clone):
     expect("the build failed" in done.stderr.splitlines()[-1], f"last line: {done.stderr.splitlines()[-1]!r}")
 
 
-def check_missing_packages_are_asked_for_in_one_command():
+def check_missing_packages_are_asked_for_in_one_command(clone):
     """As a normal user: every missing package in one sudo command, nothing
-    installed, and a failure.  (No package manager is asked about these.)"""
+    installed, and a failure.  (No package manager is asked about these.)
+    The clone's script: nobody may not reach the repository's."""
     missing = ["korvela-test-missing-one", "korvela-test-missing-two"]
-    command = ["bash", str(REPO / "scripts/ensure-packages.sh"), "lesson", "extras"]
+    command = ["bash", str(clone / "scripts/ensure-packages.sh"), "lesson", "extras"]
     if os.geteuid() == 0:
         command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
     with tempfile.TemporaryDirectory(prefix="korvela-packages-") as temp:
@@ -145,7 +146,8 @@ def main():
         clone.mkdir()
         class_folder.mkdir()
         copy_sources(clone)
-        checks = [("missing packages are asked for in one command", check_missing_packages_are_asked_for_in_one_command),
+        checks = [("missing packages are asked for in one command",
+                   lambda: check_missing_packages_are_asked_for_in_one_command(clone)),
                   ("broken source shows the compiler's error", lambda: check_broken_source_shows_the_compiler_error(clone))]
         if os.geteuid() == 0:
             checks.append(("a root build folder is explained, a sudo one handed back",

@@ -6,6 +6,8 @@ pixel, and as text through the program's own font.
 usage: test_window.py path/to/korvela
 """
 
+import contextlib
+import ctypes
 import os
 import random
 import re
@@ -115,9 +117,19 @@ def screenshot(display, window):
 
 # ---- the X server, the program, the keys ----------------------------------
 
+# No session bus for anything these tests start, on every machine alike:
+# where none is named, a program that asks for one (SDL does) may start a
+# bus of its own through the X server, whose helper then stays connected and
+# keeps the test's server from ever being left by its last client.  An
+# address where no bus is makes the ask fail at once, with nothing started.
+NO_SESSION_BUS = "unix:path=/nonexistent/korvela-tests-have-no-session-bus"
+os.environ["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
+
+
 def display_env(display):
     env = dict(os.environ)
     env["DISPLAY"] = display
+    env["DBUS_SESSION_BUS_ADDRESS"] = NO_SESSION_BUS
     return env
 
 
@@ -241,6 +253,11 @@ class Lesson:
             return self.process.wait(timeout=TIMEOUT)
         except subprocess.TimeoutExpired:
             raise AssertionError("korvela did not end")
+
+    def said(self):
+        """What korvela has written on standard error so far."""
+        self.errors.seek(0)
+        return self.errors.read().decode(errors="replace")
 
     def close(self):
         if self.process.poll() is None:
@@ -427,6 +444,110 @@ def test_sigterm_saves_the_scores_and_ends_the_window_within_moments(display):
         expect(status == 0, f"after SIGTERM korvela ended with status {status} (None: still running after 2 s)")
         saved = os.path.join(lesson.directory.name, "!.QX1")
         expect(os.path.exists(saved), "no score file !.QX1 after SIGTERM")
+    finally:
+        lesson.close()
+
+
+def sign_in_and_start_text_1(lesson):
+    lesson.wait_for("the title screen", title_is_up)
+    lesson.type("S")
+    lesson.wait_for_row(10, "WRITE YOUR LOGIN NAME, PLEASE.", column=2)
+    lesson.type("Anna")
+    lesson.wait_for_row(13, "? Anna")
+    lesson.key("Return")
+    lesson.wait_for_row(10, "WRITE YOUR SECTION", column=2)
+    lesson.type("OPB")
+    lesson.key("Return")
+    lesson.wait_for_row(21, "PRESS Z TO CONTINUE.")
+    lesson.type("Z")
+    lesson.wait_for_row(1, "                    MENU OF TEXTS")
+    lesson.type("1")
+    lesson.key("Return")
+    lesson.wait_for_row(18, "          CHOOSE A LINE")
+
+
+def expect_complete_score_file(lesson):
+    saved = Path(lesson.directory.name) / "!BANNA.QX1"
+    expect(saved.exists(), f"no score file !BANNA.QX1; korvela said: {lesson.said()!r}")
+    lines = saved.read_bytes().split(b"\r\n")
+    expect(len(lines) == 23 and lines[-1] == b"", f"the score file is not 22 CR LF lines: {lines!r}")
+    expect(lines[1] == b"OVERALL SCORES FOR Anna:  0", f"line 2 is {lines[1]!r}")
+
+
+@contextlib.contextmanager
+def own_display():
+    """An X server for one test alone: one to be killed, or one whose key
+    state no earlier lesson has touched (a key that ended a program may
+    never have been let go)."""
+    xvfb, display = start_xvfb()
+    try:
+        yield xvfb, display
+    finally:
+        if xvfb.poll() is None:
+            xvfb.kill()
+        xvfb.wait()
+
+
+def test_a_display_lost_mid_lesson_stops_it_and_saves_the_scores(_display):
+    # The X server ends (a session that crashes, a remote display that
+    # drops) while a student works.
+    with own_display() as (xvfb, display):
+        lesson = Lesson(display)
+        try:
+            sign_in_and_start_text_1(lesson)
+            xvfb.kill()
+            xvfb.wait()
+            status = lesson.wait_exit()
+            expect(status == 3, f"korvela ended with status {status} (3: the display was lost, the scores saved); "
+                   f"it said {lesson.said()!r}")
+            expect_complete_score_file(lesson)
+            expect("the scores were saved" in lesson.said(), f"korvela said {lesson.said()!r}")
+        finally:
+            lesson.close()
+
+
+def destroy_window(display, window):
+    """Destroys another client's window, as any X client may: the program's
+    next requests on it are refused (BadWindow, BadDrawable)."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+    x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    connection = x11.XOpenDisplay(display.encode())
+    expect(connection, f"cannot open {display}")
+    try:
+        x11.XDestroyWindow(connection, int(window))
+        x11.XSync(connection, 0)
+    finally:
+        x11.XCloseDisplay(connection)
+
+
+def test_a_refused_request_is_logged_and_the_lesson_goes_on(_display):
+    with own_display() as (_xvfb, display):
+        refused_request_goes_on(display)
+
+
+def refused_request_goes_on(display):
+    lesson = Lesson(display)
+    try:
+        sign_in_and_start_text_1(lesson)
+        destroy_window(display, lesson.window)
+        # Ctrl+C stops the lesson, and the screens it then draws are
+        # refused: a line said, and nothing ends.
+        lesson.process.send_signal(signal.SIGINT)
+        give_up = time.monotonic() + TIMEOUT
+        while "the display refused a request" not in lesson.said():
+            expect(lesson.process.poll() is None, f"korvela ended with status {lesson.process.returncode} after "
+                   f"its window was destroyed; it said {lesson.said()!r}")
+            expect(time.monotonic() < give_up, f"no refused request was logged; korvela said {lesson.said()!r}")
+            time.sleep(0.05)
+        expect(lesson.process.poll() is None, f"korvela ended with status {lesson.process.returncode}")
+        lesson.process.send_signal(signal.SIGTERM)
+        status = lesson.wait_exit()
+        expect(status == 0, f"after SIGTERM korvela ended with status {status}; it said {lesson.said()!r}")
+        expect_complete_score_file(lesson)
     finally:
         lesson.close()
 

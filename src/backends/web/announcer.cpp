@@ -38,7 +38,7 @@ std::string row_text(const Screen& screen, int row) {
     return text;
 }
 
-std::string Announcer::update(const Screen& screen) {
+std::vector<std::string> Announcer::update(const Screen& screen) {
     std::array<std::string, grid_rows> rows;
     std::vector<int> changed;
     for (int row = 1; row <= grid_rows; ++row) {
@@ -63,14 +63,22 @@ std::string Announcer::update(const Screen& screen) {
                                        : std::string();
 
     std::vector<std::string> lines;
+    bool place_said = false, only_the_place = false;
     if (carried && is_work_row(*focus)) {
         lines.push_back("carrying " + trimmed(text_of(*focus)) + ", now line " +
                         std::to_string(*focus - first_work_row + 1));
     } else if (carried) {
         lines.push_back(text_of(*focus));
     } else {
+        const bool mode_changed = mode != mode_of(old_text_of(mode_row));
+        const bool focus_row_changed = focus && std::find(changed.begin(), changed.end(), *focus) != changed.end();
+        // At the board a key that only moved the bar or changed the mode is
+        // heard as the new mode, if it changed, and the place, together.
+        only_the_place = at_board && std::all_of(changed.begin(), changed.end(),
+                                                 [&](int row) { return row == *focus || row == mode_row; });
         bool focus_said = false;
         for (const int row : changed) {
+            if (only_the_place && row != mode_row) continue;
             const std::string& now = text_of(row);
             const std::string& before = old_text_of(row);
             if (now.empty()) continue;  // a row wiped clean
@@ -78,17 +86,15 @@ std::string Announcer::update(const Screen& screen) {
                 lines.push_back(now.substr(before.size()));  // typed at the end of the row: just the new part
             } else if (before.size() > now.size() && before.compare(0, now.size(), now) == 0) {
                 continue;  // characters rubbed out at the end of the row
-            } else if (focus && row == *focus && at_board) {
-                lines.push_back(place);
             } else {
                 lines.push_back(now);
             }
             if (focus && row == *focus) focus_said = true;
         }
-        // The place is said when the bar moved or the mode changed under it.
-        const bool mode_changed = mode != mode_of(old_text_of(mode_row));
-        if (!focus_said && at_board && (focus_moved || mode_changed)) {
-            lines.push_back(place);
+        // The place, after the rest of the screen and apart from it: when
+        // the bar moved, or the mode or the line under it changed.
+        if (at_board && (focus_moved || mode_changed || focus_row_changed)) {
+            place_said = true;
         } else if (focus_moved && !focus_said && !text_of(*focus).empty()) {
             lines.push_back(text_of(*focus));
         }
@@ -103,7 +109,15 @@ std::string Announcer::update(const Screen& screen) {
         if (!said.empty()) said += '\n';
         said += line.substr(start);
     }
-    return said;
+    std::vector<std::string> announcements;
+    if (place_said && only_the_place) {
+        said += (said.empty() ? "" : "\n") + place;
+    } else if (place_said) {
+        if (!said.empty()) announcements.push_back(said);
+        said = place;  // apart from the screen it came with
+    }
+    if (!said.empty()) announcements.push_back(said);
+    return announcements;
 }
 
 std::string Announcer::whole_screen() const {

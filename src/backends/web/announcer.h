@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/screen.h"
 
@@ -18,9 +19,13 @@ namespace korvela {
 
 class Announcer {
 public:
-    // The text to announce for this screen, lines joined by "\n"; empty when
-    // nothing worth saying changed.
-    std::string update(const Screen& screen);
+    // What to announce for this screen, each its own announcement, its lines
+    // joined by "\n"; none when nothing worth saying changed.  Where the
+    // screen changed and the bar stands at the board (a key that came with
+    // the new screen moved it, say), the screen comes first and the place
+    // after it, alone: so a key's effect is heard as itself, never as the
+    // whole screen again.
+    std::vector<std::string> update(const Screen& screen);
 
     // The whole screen as last updated, row by row from the top, and the
     // place at the board last: for reading it all again.

@@ -65,8 +65,7 @@ public:
 
     void present(const Screen& screen) override {
         if (const auto rows = image_.update(screen)) korvela_paint(image_.rgba(), rows->first, rows->last);
-        const std::string said = announcer_.update(screen);
-        if (!said.empty()) korvela_announce(said.c_str());
+        for (const std::string& said : announcer_.update(screen)) korvela_announce(said.c_str());
     }
 
     void wait_for_input(std::optional<MonotonicClock::time_point> deadline, const WaitContext& context,

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "backends/window/display_loss.h"
 #include "backends/window/display_wait.h"
 #include "backends/window/frame_pacer.h"
 #include "backends/window/key_mapping.h"
@@ -23,7 +24,9 @@ public:
     explicit WindowBackend(std::unique_ptr<WindowView> view)
         : view_(std::move(view)),
           pacer_(refresh_interval(view_->refresh_hz())),
-          signals_(std::make_unique<LeaveSignals>()) {}
+          signals_(std::make_unique<LeaveSignals>()) {
+        watch_window_connection(view_->window());
+    }
 
     ~WindowBackend() override { restore_display(); }
 
@@ -40,7 +43,13 @@ public:
         bool handed_over = false;
         for (;;) {
             SDL_Event event;
-            while (SDL_PollEvent(&event)) handed_over |= handle(event, sink);
+            while (!display_lost() && SDL_PollEvent(&event)) handed_over |= handle(event, sink);
+            if (display_lost()) {
+                // As after a hang-up: the lesson stops, saves and ends, and
+                // every later wait asks the same, as nobody can answer.
+                sink.take({InputEvent::Kind::leave, 0, 0, true});
+                return;
+            }
             if (signals_->take()) {
                 sink.take({InputEvent::Kind::leave, 0, 0, LeaveSignals::ending()});
                 handed_over = true;
@@ -71,14 +80,24 @@ public:
     void restore_display() override {
         if (!view_) return;
         tones_.close();
-        view_.reset();
         signals_.reset();
+        if (display_lost()) {
+            // Taking the window down talks to the server, and waits for an
+            // answer from one that is gone: the window is left to the end
+            // of the program.
+            [[maybe_unused]] WindowView* abandoned = view_.release();
+            return;
+        }
+        view_.reset();
         SDL_Quit();
     }
+
+    bool lost_display() const override { return display_lost(); }
 
 private:
     // A held frame goes out once a display refresh has passed since the last.
     void show_if_ready(MonotonicClock::time_point now) {
+        if (display_lost()) return;
         if (!(frame_held_ || redraw_wanted_) || !pacer_.ready(now)) return;
         if (frame_held_) {
             view_->show(held_);
@@ -163,6 +182,7 @@ std::unique_ptr<Backend> make_window_backend(const DisplayTarget& target, const 
     };
     // Ctrl+C is ours to report, not SDL's to turn into a quit event.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    watch_display_errors();
     // The display named is the one tried, and no other: SDL would otherwise
     // fall back to drivers that draw nowhere, and a lesson nobody can see is
     // no lesson.

@@ -4,11 +4,14 @@
 
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/utf8.h"
 
 namespace korvela {
 namespace {
+
+using Said = std::vector<std::string>;  // the announcements, in order
 
 void print_at(Screen& screen, int row, int column, std::string_view text) {
     for (std::size_t pos = 0; pos < text.size();) screen.put_character(row, column++, utf8::next(text, pos));
@@ -37,11 +40,11 @@ struct Board {
 TEST(Announcer, ANewScreenIsReadTopToBottom) {
     Screen screen;
     Announcer announcer;
-    EXPECT_EQ(announcer.update(screen), "") << "a blank screen says nothing";
+    EXPECT_EQ(announcer.update(screen), Said{}) << "a blank screen says nothing";
     print_at(screen, 5, 3, "PRESS S TO START");
     print_at(screen, 2, 10, "KORVELA");
-    EXPECT_EQ(announcer.update(screen), "KORVELA\nPRESS S TO START");
-    EXPECT_EQ(announcer.update(screen), "") << "said once";
+    EXPECT_EQ(announcer.update(screen), Said{"KORVELA\nPRESS S TO START"});
+    EXPECT_EQ(announcer.update(screen), Said{}) << "said once";
 }
 
 TEST(Announcer, AMessageOverARowIsSaidWhole) {
@@ -50,56 +53,75 @@ TEST(Announcer, AMessageOverARowIsSaidWhole) {
     print_at(screen, 18, 10, " CHOOSE A LINE     ");
     announcer.update(screen);
     print_at(screen, 18, 10, "ERROR IN LINE  4 ");
-    EXPECT_EQ(announcer.update(screen), "ERROR IN LINE  4");
+    EXPECT_EQ(announcer.update(screen), Said{"ERROR IN LINE  4"});
 }
 
 TEST(Announcer, TypedCharactersAreSaidAloneAndRubbingOutSaysNothing) {
     Screen screen;
     Announcer announcer;
     print_at(screen, 10, 1, "LOGIN NAME? ");
-    EXPECT_EQ(announcer.update(screen), "LOGIN NAME?");
+    EXPECT_EQ(announcer.update(screen), Said{"LOGIN NAME?"});
     print_at(screen, 10, 13, "A");
-    EXPECT_EQ(announcer.update(screen), "A");
+    EXPECT_EQ(announcer.update(screen), Said{"A"});
     print_at(screen, 10, 14, "N");
-    EXPECT_EQ(announcer.update(screen), "N");
+    EXPECT_EQ(announcer.update(screen), Said{"N"});
     print_at(screen, 10, 14, " ");
-    EXPECT_EQ(announcer.update(screen), "");
+    EXPECT_EQ(announcer.update(screen), Said{});
 }
 
 TEST(Announcer, MovingTheFocusSaysTheLineUnderIt) {
     Board board;
     board.screen.set_focus_row(4);
-    EXPECT_EQ(board.announcer.update(board.screen), "ANT");
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"ANT"});
     board.screen.set_focus_row(3);
-    EXPECT_EQ(board.announcer.update(board.screen), "BEAR");
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"BEAR"});
 }
 
 TEST(Announcer, CarryingALineSaysOnlyTheCarriedLineAndWhereItWent) {
     Board board;
     board.swap_rows(3, 4);
     board.screen.set_focus_row(4);
-    EXPECT_EQ(board.announcer.update(board.screen), "carrying BEAR, now line 2");
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"carrying BEAR, now line 2"});
     board.swap_rows(4, 5);
     board.screen.set_focus_row(5);
-    EXPECT_EQ(board.announcer.update(board.screen), "carrying BEAR, now line 3");
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"carrying BEAR, now line 3"});
     board.swap_rows(4, 5);
     board.screen.set_focus_row(4);
-    EXPECT_EQ(board.announcer.update(board.screen), "carrying BEAR, now line 2");
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"carrying BEAR, now line 2"});
 }
 
 TEST(Announcer, AtTheBoardTheLineUnderTheBarComesWithItsPlaceAndTheMode) {
     Board board;
     print_at(board.screen, 18, 10, " CHOOSE A LINE     ");
-    EXPECT_EQ(board.announcer.update(board.screen), "CHOOSE A LINE\nchoosing, line 1 of 10: BEAR")
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"CHOOSE A LINE\nchoosing, line 1 of 10: BEAR"})
         << "the mode shown under the bar is said with its place";
     board.screen.set_focus_row(5);
-    EXPECT_EQ(board.announcer.update(board.screen), "choosing, line 3 of 10: DOG");
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"choosing, line 3 of 10: DOG"});
     print_at(board.screen, 18, 10, "MOVE THE LINE       ");
-    EXPECT_EQ(board.announcer.update(board.screen), "MOVE THE LINE\nmoving, line 3 of 10: DOG");
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"MOVE THE LINE\nmoving, line 3 of 10: DOG"});
     print_at(board.screen, 18, 10, "ERROR IN LINE  4 ");
-    EXPECT_EQ(board.announcer.update(board.screen), "ERROR IN LINE  4") << "a message in place of the mode: no place";
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"ERROR IN LINE  4"})
+        << "a message in place of the mode: no place";
     print_at(board.screen, 18, 10, " CHOOSE A LINE     ");
-    EXPECT_EQ(board.announcer.update(board.screen), "CHOOSE A LINE\nchoosing, line 3 of 10: DOG");
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"CHOOSE A LINE\nchoosing, line 3 of 10: DOG"});
+}
+
+// The board appears and, before it is shown, a key moves the bar: the
+// screen is read, and the key's effect is its own announcement after it.
+TEST(Announcer, ANewBoardAndAKeyInOneFrameAreTheScreenThenThePlace) {
+    Screen screen;
+    Announcer announcer;
+    print_at(screen, 5, 3, "PRESS S TO START");
+    announcer.update(screen);
+    screen.clear();
+    print_at(screen, 1, 11, "ANIMALS");
+    print_at(screen, 3, 22, "BEAR");
+    print_at(screen, 4, 22, "ANT");
+    print_at(screen, 18, 10, " CHOOSE A LINE     ");
+    screen.set_focus_row(4);
+    EXPECT_EQ(announcer.update(screen), (Said{"ANIMALS\nBEAR\nANT\nCHOOSE A LINE", "choosing, line 2 of 10: ANT"}));
+    screen.set_focus_row(3);
+    EXPECT_EQ(announcer.update(screen), Said{"choosing, line 1 of 10: BEAR"}) << "the next key: its effect alone";
 }
 
 TEST(Announcer, TheWholeScreenIsReadAgainInOrderWithThePlaceLast) {
@@ -112,7 +134,7 @@ TEST(Announcer, TheWholeScreenIsReadAgainInOrderWithThePlaceLast) {
     board.announcer.update(board.screen);
     EXPECT_EQ(board.announcer.whole_screen(),
               "ANIMALS\nBEAR\nANT\nDOG\nCAT\nEEL\nCHOOSE A LINE\nchoosing, line 2 of 10: ANT");
-    EXPECT_EQ(board.announcer.update(board.screen), "") << "reading it again changes nothing to say";
+    EXPECT_EQ(board.announcer.update(board.screen), Said{}) << "reading it again changes nothing to say";
 }
 
 TEST(Announcer, AClearedScreenForgetsTheFocus) {
@@ -120,7 +142,7 @@ TEST(Announcer, AClearedScreenForgetsTheFocus) {
     board.screen.clear();
     EXPECT_FALSE(board.screen.focus_row());
     print_at(board.screen, 1, 1, "WHICH TEXT");
-    EXPECT_EQ(board.announcer.update(board.screen), "WHICH TEXT");
+    EXPECT_EQ(board.announcer.update(board.screen), Said{"WHICH TEXT"});
 }
 
 }  // namespace
