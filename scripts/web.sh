@@ -66,10 +66,12 @@ case "${1:-}" in
     browser_tools
     bash scripts/scorm.sh test || status=$?
     export KORVELA_SCORM_ZIPS="$PWD/build/scorm"
+    { bash scripts/cmi5.sh build >/dev/null && bash scripts/cmi5.sh tools; } || status=$?
+    export KORVELA_CMI5_ZIP="$PWD/build/cmi5/korvela-cmi5.zip"
     stage_begin "running the web page's tests in headless chromium (tests/e2e)"
     counted "$web/node-tests.log" node node --test --test-reporter=spec --test-concurrency=4 \
       tests/e2e/keys.test.js tests/e2e/browser.test.js tests/e2e/screen_fit.test.js tests/e2e/report.test.js \
-      tests/e2e/own_texts.test.js tests/e2e/scorm.test.js tests/e2e/classroom.test.js tests/e2e/first_frame.test.js || status=$?
+      tests/e2e/own_texts.test.js tests/e2e/scorm.test.js tests/e2e/cmi5.test.js tests/e2e/classroom.test.js tests/e2e/first_frame.test.js || status=$?
     [ "$status" -ne 0 ] || stage_end
     wait "$core_tests" || status=$?
     echo "the core tests compiled to WebAssembly (ctest in $web):" >&2

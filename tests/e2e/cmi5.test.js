@@ -1,0 +1,189 @@
+// The cmi5 course in chromium, launched as a platform launches it
+// (tests/cmi5/lms.js), its statements in a real record store: read back
+// and held to xAPI and to the cmi5 rules (tests/cmi5/cmi5_rules.js), and
+// compared with the headless program's run of the same keys, which is what
+// the SCORM packages report.
+'use strict';
+const { test, describe, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const puppeteer = require('puppeteer-core');
+const { press } = require('./browser_page');
+
+const CMI5_TESTS = path.join(__dirname, '..', 'cmi5');
+const { startStore, Platform } = require(path.join(CMI5_TESTS, 'lms'));
+const { cmi5Problems, verbOf } = require(path.join(CMI5_TESTS, 'cmi5_rules'));
+const { signIn, done, stop, platformRun, solution } = require(path.join(__dirname, '..', 'scorm', 'platform_run'));
+const ZIP = process.env.KORVELA_CMI5_ZIP;
+const FEWEST = 'urn:korvela:result:fewest-turns';
+
+let root, store, platform, browser, downloads;
+
+before(async () => {
+  root = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-cmi5-'));
+  execFileSync('python3', ['-m', 'zipfile', '-e', ZIP, root]);
+  store = await startStore();
+  platform = await new Platform(store, root).listen();
+  const args = ['--disable-gpu', '--window-size=1300,900'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', headless: true, args });
+  downloads = fs.mkdtempSync(path.join(os.tmpdir(), 'korvela-downloads-'));
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (platform) await platform.close();
+  if (store) await store.stop();
+  for (const d of [root, downloads]) if (d) fs.rmSync(d, { recursive: true, force: true });
+});
+
+// A learner's launch opened in a window of its own (its own storage and
+// downloads).
+async function openLaunch(name, options) {
+  const launch = await platform.launch(name, options);
+  const context = await browser.createBrowserContext();
+  const session = await browser.target().createCDPSession();
+  await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(launch.url);
+  await page.waitForFunction(() => typeof korvelaCmi5 === 'object', { timeout: 30000 });
+  await page.evaluate(() => document.getElementById('screen').focus());
+  return { launch, context, page, errors };
+}
+
+// Polls the store until the launch's statements end with `last`.
+async function statementsUntil(launch, last) {
+  const until = Date.now() + 60000;
+  for (;;) {
+    const all = await store.statements(launch.registration);
+    if (all.length && verbOf(all[all.length - 1]) === last) return all;
+    if (Date.now() > until) assert.fail(`the store has ${all.map(verbOf).join(', ')}, not ending with ${last}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
+
+const made = (page, n) => page.waitForFunction((count) => korvelaCmi5.counts().made >= count, { timeout: 60000, polling: 100 }, n);
+const keysOf = (list) => list.filter((k) => !k.startsWith('@'));
+// Line 1's date (columns 15-24) and time (29-36) differ between runs.
+const masked = (bytes) => {
+  const b = Buffer.from(bytes);
+  b.fill('#', 14, 24);
+  b.fill('#', 28, 36);
+  return b;
+};
+
+// Each text the headless program told, as the store should have it.
+function checkTexts(statements, told, au) {
+  const answered = statements.filter((s) => verbOf(s) === 'answered');
+  const texts = told.filter((p) => p.text > 0);
+  assert.deepEqual(answered.map((s) => s.object.id), texts.map((p) => `${au}/text/${String(p.text).padStart(2, '0')}`));
+  answered.forEach((s, i) => {
+    const p = texts[i];
+    assert.equal(s.object.definition.name.en, p.title.trim());
+    assert.equal(s.result.response, String(p.turns));
+    assert.equal(s.result.extensions[FEWEST], p.fewestTurns);
+    assert.ok(Math.abs(s.result.score.scaled - p.fewestTurns / p.turns) < 1e-4, `${s.result.score.scaled}`);
+    assert.match(s.result.duration, /^PT\d+\.\d\dS$/);
+  });
+}
+
+async function nothingOfTheLearnerKept(page) {
+  const kept = await page.evaluate(() => ({
+    storage: localStorage.length + sessionStorage.length,
+    panels: document.getElementById('scores').hidden && document.getElementById('own-texts').hidden,
+  }));
+  assert.equal(kept.storage, 0);
+  assert.equal(kept.panels, true);
+  assert.deepEqual(fs.readdirSync(downloads), []);
+}
+
+describe('the cmi5 course in a platform', { concurrency: true }, () => {
+  test('two texts and F10, through a store that fails and drops requests: every statement once, valid, in order', async () => {
+    const keys = [...signIn('ANNA', 'OPB'), ...done(5), ...done(1)];
+    const { told, scores } = platformRun([...keys, ...stop]);
+    // The first two requests refused, the third stored but its answer lost.
+    let asked = 0;
+    const s = await openLaunch('Anna', {
+      faults: () => {
+        ++asked;
+        return asked <= 2 ? 'fail' : asked === 3 ? 'drop' : null;
+      },
+    });
+    await press(s.page, keysOf(keys));
+    await made(s.page, 3);  // initialized and the two texts
+    await press(s.page, ['F10']);
+    await s.page.waitForFunction(() => document.getElementById('speech').textContent.includes("TEACHER'S MENU"), { timeout: 60000, polling: 100 });
+    await press(s.page, ['1', 'Enter']);
+    await s.page.waitForFunction(() => !document.getElementById('ending').hidden, { timeout: 60000, polling: 100 });
+    const statements = await statementsUntil(s.launch, 'terminated');
+    assert.deepEqual(cmi5Problems(statements, s.launch, platform.ids.au), []);
+    assert.deepEqual(statements.map(verbOf), ['launched', 'initialized', 'answered', 'answered', 'scored', 'completed', 'terminated']);
+    assert.equal(new Set(statements.map((x) => x.id)).size, statements.length);
+    assert.ok(asked >= 4, `${asked} requests`);
+    checkTexts(statements, told, platform.ids.au);
+    const score = told[told.length - 1].score;
+    const scored = statements.find((x) => verbOf(x) === 'scored');
+    assert.equal(scored.object.id, platform.ids.au);
+    assert.deepEqual(scored.result.score, { scaled: score / 100, raw: score, min: 0, max: 100 });
+    assert.ok(masked(platform.state(s.launch, 'urn:korvela:state:score-file')).equals(masked(scores['!BANNA.QX1'])));
+
+    const page = await s.page.evaluate(() => ({
+      ended: document.getElementById('ended').textContent, again: document.getElementById('again').hidden,
+      back: document.querySelector('#report a') && document.querySelector('#report a').href,
+    }));
+    assert.match(page.ended, /results are sent to the learning platform/);
+    assert.equal(page.again, true);
+    assert.equal(page.back, `${platform.origin}/course`);
+    await nothingOfTheLearnerKept(s.page);
+    assert.deepEqual(s.errors, []);
+    await s.context.close();
+  });
+
+  test('one text and the window closed: terminated still comes, last, with the score so far', async () => {
+    // One check too many: 5 turns where 4 would do.
+    const keys = [...signIn('BERT', 'OPA'), '5', 'Enter', 'Enter', 'Enter', ...solution(5), 'Enter'];
+    const { told } = platformRun([...keys, ...stop]);
+    const s = await openLaunch('Bert');
+    await press(s.page, keysOf(keys));
+    await made(s.page, 2);
+    await nothingOfTheLearnerKept(s.page);
+    await s.page.close({ runBeforeUnload: true });
+    const statements = await statementsUntil(s.launch, 'terminated');
+    assert.deepEqual(cmi5Problems(statements, s.launch, platform.ids.au), []);
+    assert.deepEqual(statements.map(verbOf), ['launched', 'initialized', 'answered', 'scored', 'terminated']);
+    checkTexts(statements, told.slice(0, 1), platform.ids.au);
+    assert.deepEqual([told[0].turns, told[0].fewestTurns], [5, 4]);
+    // What the SCORM packages have after one text of the same play.
+    assert.equal(statements.find((x) => verbOf(x) === 'scored').result.score.raw, told[0].score);
+    await s.context.close();
+  });
+
+  for (const [what, address] of [
+    ['no fetch address', (p) => delete p.fetch],
+    ['an endpoint that is no address', (p) => { p.endpoint = 'not an address'; }],
+    ['a fetch address used before', null],
+  ]) {
+    test(`a launch with ${what} says so on the screen and sends nothing`, async () => {
+      const launch = await platform.launch('Cleo', { address: address || undefined });
+      if (!address) await fetch(launch.url.replace(/.*[?&]fetch=([^&]+).*/, (m, f) => decodeURIComponent(f)), { method: 'POST' });
+      const context = await browser.createBrowserContext();
+      const page = await context.newPage();
+      await page.goto(launch.url);
+      await page.waitForFunction(() => /no results are sent/.test(document.getElementById('save-status').textContent), { timeout: 30000, polling: 100 });
+      const said = await page.evaluate(() => document.getElementById('save-status').textContent);
+      assert.match(said, address ? /its address has no valid (fetch address|endpoint)/ : /gave no access to its record store \(Already in Use\)/);
+      // The lesson still runs, and keeps nothing in the browser instead.
+      await press(page, keysOf(signIn('CLEO', 'OPA')));
+      await nothingOfTheLearnerKept(page);
+      await page.close({ runBeforeUnload: true });
+      const statements = await store.statements(launch.registration);
+      assert.deepEqual(statements.map(verbOf), ['launched']);
+      await context.close();
+    });
+  }
+});
