@@ -45,10 +45,14 @@ case "${1:-}" in
     ;;
   bench)
     build_package >/dev/null
-    bash scripts/ensure-packages.sh build web web-test
+    bash scripts/ensure-packages.sh build test web web-test
     tools
     (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error)
-    KORVELA_CMI5_ZIP="$PWD/$out/korvela-cmi5.zip" node bench/cmi5_load.js "${@:2}"
+    # The headless program gives the keys that solve a text.
+    native="${KORVELA_NATIVE_BUILD:-build/test}"
+    bash scripts/build.sh "$native" headless_run "${test_build_options[@]}"
+    KORVELA_CMI5_ZIP="$PWD/$out/korvela-cmi5.zip" KORVELA_HEADLESS_RUN="$(realpath "$native")/tests/headless_run" \
+      node bench/cmi5_load.js "${@:2}"
     ;;
   *)
     echo "usage: scripts/cmi5.sh build | tools | bench [LESSONS...]" >&2

@@ -76,8 +76,9 @@ const uuid = () => crypto.randomUUID();
 // The platform: the unzipped course under /content/, each launch's fetch
 // address, its launch data, and the store behind /xapi/.  A launch's
 // `faults`, when set, is asked of each of its statements requests: 'fail'
-// answers it 503 without passing it on, 'drop' passes it on and then cuts
-// the connection, so the page never hears that it was stored.
+// answers it 503 without passing it on, 'drop' passes it on and then
+// answers 502, as a proxy does that lost the store's answer: the page does
+// not know that it was stored.
 class Platform {
   constructor(store, dir) {
     this.store = store;
@@ -222,7 +223,7 @@ class Platform {
       const text = await passed.text();
       if (fault === 'drop') {
         ++this.requests.dropped;
-        return request.socket.destroy();
+        return answer(502, '{"message":"no answer from the store"}');
       }
       return answer(passed.status, text);
     }

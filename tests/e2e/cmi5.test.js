@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
-const { press } = require('./browser_page');
+const { press, listen, waitForSpoken } = require('./browser_page');
 
 const CMI5_TESTS = path.join(__dirname, '..', 'cmi5');
 const { startStore, Platform } = require(path.join(CMI5_TESTS, 'lms'));
@@ -103,7 +103,30 @@ async function nothingOfTheLearnerKept(page) {
 }
 
 describe('the cmi5 course in a platform', { concurrency: true }, () => {
-  test('two texts and F10, through a store that fails and drops requests: every statement once, valid, in order', async () => {
+  test('the zip: cmi5.xml first, one unit that is the page, fixed ids, moveOn Completed, no mastery score; the same zip again from the same page', () => {
+    const REPO = path.join(__dirname, '..', '..');
+    const names = execFileSync('python3', ['-c', 'import sys, zipfile; print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))', ZIP], { encoding: 'utf8' });
+    assert.deepEqual(names.trim().split('\n'), ['cmi5.xml', 'korvela.html']);
+    const xml = path.join(root, 'cmi5.xml');
+    // The ids are the template's own: no build changes them.
+    assert.equal(fs.readFileSync(xml, 'utf8'), fs.readFileSync(path.join(REPO, 'packaging', 'cmi5', 'cmi5.xml'), 'utf8'));
+    const xpath = (query) => execFileSync('xmllint', ['--xpath', query, xml], { encoding: 'utf8' }).trim();
+    const cs = "/*[local-name()='courseStructure']";
+    assert.equal(xpath(`count(${cs}/*[local-name()='course'])`), '1');
+    assert.equal(xpath(`count(${cs}/*[local-name()='au'])`), '1');
+    assert.equal(xpath(`count(//*[local-name()='block'])`), '0');
+    assert.equal(xpath(`string(${cs}/*[local-name()='au']/@moveOn)`), 'Completed');
+    assert.equal(xpath(`count(${cs}/*[local-name()='au']/@masteryScore)`), '0');
+    assert.equal(xpath(`string(${cs}/*[local-name()='au']/*[local-name()='url'])`), 'korvela.html');
+    assert.equal(xpath(`string(${cs}/*[local-name()='au']/@id)`), platform.ids.au);
+    assert.match(platform.ids.course, /^urn:korvela:/);
+    const again = path.join(root, 'again.zip');
+    execFileSync('python3', [path.join(REPO, 'scripts', 'package_zip.py'), again, 'cmi5.xml', xml, '', path.join(root, 'korvela.html')]);
+    assert.ok(fs.readFileSync(again).equals(fs.readFileSync(ZIP)));
+    fs.rmSync(again);
+  });
+
+  test('two texts and F10, through a store that refuses requests and loses answers: every statement once, valid, in order', async () => {
     const keys = [...signIn('ANNA', 'OPB'), ...done(5), ...done(1)];
     const { told, scores } = platformRun([...keys, ...stop]);
     // The first two requests refused, the third stored but its answer lost.
@@ -125,6 +148,7 @@ describe('the cmi5 course in a platform', { concurrency: true }, () => {
     assert.deepEqual(statements.map(verbOf), ['launched', 'initialized', 'answered', 'answered', 'scored', 'completed', 'terminated']);
     assert.equal(new Set(statements.map((x) => x.id)).size, statements.length);
     assert.ok(asked >= 4, `${asked} requests`);
+    assert.equal((await s.page.evaluate(() => korvelaCmi5.counts())).retried >= 3, true);
     checkTexts(statements, told, platform.ids.au);
     const score = told[told.length - 1].score;
     const scored = statements.find((x) => verbOf(x) === 'scored');
@@ -160,6 +184,37 @@ describe('the cmi5 course in a platform', { concurrency: true }, () => {
     assert.deepEqual([told[0].turns, told[0].fewestTurns], [5, 4]);
     // What the SCORM packages have after one text of the same play.
     assert.equal(statements.find((x) => verbOf(x) === 'scored').result.score.raw, told[0].score);
+    await s.context.close();
+  });
+
+  test('a store that is down: the lesson goes on, the page says what waits, and all of it arrives once the store is back', async () => {
+    let down = true;
+    const s = await openLaunch('Dora', { faults: () => (down ? 'fail' : null) });
+    await press(s.page, keysOf([...signIn('DORA', 'OPA'), ...done(5)]));
+    await made(s.page, 2);
+    await s.page.waitForFunction(() => /2 results are waiting to be sent/.test(document.getElementById('save-status').textContent), { timeout: 60000, polling: 100 });
+    // The menu again, with text 5 done: the keys did not wait for the store.
+    await s.page.waitForFunction(() => document.getElementById('speech').textContent.includes('MENU OF TEXTS'), { timeout: 60000, polling: 100 });
+    assert.deepEqual((await store.statements(s.launch.registration)).map(verbOf), ['launched']);
+    down = false;
+    await s.page.waitForFunction(() => /All results are with the learning platform/.test(document.getElementById('save-status').textContent), { timeout: 60000, polling: 100 });
+    await s.page.close({ runBeforeUnload: true });
+    const statements = await statementsUntil(s.launch, 'terminated');
+    assert.deepEqual(cmi5Problems(statements, s.launch, platform.ids.au), []);
+    assert.deepEqual(statements.map(verbOf), ['launched', 'initialized', 'answered', 'scored', 'terminated']);
+    await s.context.close();
+  });
+
+  test('a browse launch records nothing of the learner\'s work: initialized and terminated only', async () => {
+    const s = await openLaunch('Emil', { launchMode: 'Browse' });
+    await listen(s.page);
+    await press(s.page, keysOf([...signIn('EMIL', 'OPA'), ...done(5)]));
+    await waitForSpoken(s.page, [/YES! YOUR ORDER IS CORRECT/, /MENU OF TEXTS/]);
+    await s.page.close({ runBeforeUnload: true });
+    const statements = await statementsUntil(s.launch, 'terminated');
+    assert.deepEqual(cmi5Problems(statements, s.launch, platform.ids.au), []);
+    assert.deepEqual(statements.map(verbOf), ['launched', 'initialized', 'terminated']);
+    assert.equal(platform.state(s.launch, 'urn:korvela:state:score-file'), undefined);
     await s.context.close();
   });
 
