@@ -107,9 +107,12 @@ class Platform {
   // A learner's launch, as the platform makes it: the launched statement
   // first, the launch data in the state store, then the address to open.
   // `address` changes the address's parameters (to make a broken launch).
-  async launch(name, { launchMode = 'Normal', address, faults } = {}) {
-    const registration = uuid(), sessionId = uuid(), token = crypto.randomBytes(18).toString('base64url');
-    const actor = { objectType: 'Agent', name, account: { homePage: this.origin, name: name.toLowerCase() } };
+  // `again`: an earlier launch whose learner and registration this one
+  // goes on with.
+  async launch(name, { launchMode = 'Normal', address, faults, again } = {}) {
+    const registration = again ? again.registration : uuid(), sessionId = uuid();
+    const token = crypto.randomBytes(18).toString('base64url');
+    const actor = again ? again.actor : { objectType: 'Agent', name, account: { homePage: this.origin, name: name.toLowerCase() } };
     const contextTemplate = {
       contextActivities: { grouping: [{ objectType: 'Activity', id: this.ids.au }] },
       extensions: { [SESSION]: sessionId },
@@ -203,6 +206,16 @@ class Platform {
       return answer(405, '');
     }
     if (route === 'agents/profile') return answer(404, '');
+    // The launch's own statements only.
+    if (route === 'statements' && request.method === 'GET') {
+      const q = url.searchParams;
+      if (q.get('registration') !== launch.registration || !q.get('agent') ||
+          JSON.stringify(JSON.parse(q.get('agent'))) !== JSON.stringify(launch.actor)) {
+        return answer(403, '{"message":"not this launch\'s learner or registration"}');
+      }
+      const passed = await fetch(`${this.store.url}statements?${q}`, { headers: XAPI });
+      return answer(passed.status, await passed.text());
+    }
     if (route === 'statements' && request.method === 'POST') {
       ++this.requests.statements;
       const fault = launch.faults && launch.faults(body);

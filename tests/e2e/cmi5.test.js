@@ -14,7 +14,7 @@ const puppeteer = require('puppeteer-core');
 const { press, listen, waitForSpoken } = require('./browser_page');
 
 const CMI5_TESTS = path.join(__dirname, '..', 'cmi5');
-const { startStore, Platform } = require(path.join(CMI5_TESTS, 'lms'));
+const { startStore, Platform, SESSION } = require(path.join(CMI5_TESTS, 'lms'));
 const { cmi5Problems, verbOf } = require(path.join(CMI5_TESTS, 'cmi5_rules'));
 const { signIn, done, stop, platformRun, solution } = require(path.join(__dirname, '..', 'scorm', 'platform_run'));
 const ZIP = process.env.KORVELA_CMI5_ZIP;
@@ -56,11 +56,12 @@ async function openLaunch(name, options) {
   return { launch, context, page, errors };
 }
 
-// Polls the store until the launch's statements end with `last`.
+// Polls the store until the launch's statements (its session's) end with
+// `last`.
 async function statementsUntil(launch, last) {
   const until = Date.now() + 60000;
   for (;;) {
-    const all = await store.statements(launch.registration);
+    const all = (await store.statements(launch.registration)).filter((x) => x.context.extensions[SESSION] === launch.sessionId);
     if (all.length && verbOf(all[all.length - 1]) === last) return all;
     if (Date.now() > until) assert.fail(`the store has ${all.map(verbOf).join(', ')}, not ending with ${last}`);
     await new Promise((r) => setTimeout(r, 100));
@@ -203,6 +204,29 @@ describe('the cmi5 course in a platform', { concurrency: true }, () => {
     assert.deepEqual(cmi5Problems(statements, s.launch, platform.ids.au), []);
     assert.deepEqual(statements.map(verbOf), ['launched', 'initialized', 'answered', 'scored', 'terminated']);
     await s.context.close();
+  });
+
+  test('a second session of a registration that completed the unit sends no second completed', async () => {
+    const keys = [...keysOf(signIn('FINN', 'OPA')), 'F10', 'Enter'];
+    const session = async (again) => {
+      const s = await openLaunch('Finn', { again });
+      await press(s.page, keys);
+      await s.page.waitForFunction(() => document.getElementById('speech').textContent.includes("TEACHER'S MENU"), { timeout: 60000, polling: 100 });
+      await press(s.page, ['1', 'Enter']);
+      await s.page.waitForFunction(() => !document.getElementById('ending').hidden, { timeout: 60000, polling: 100 });
+      await s.context.close();
+      return s.launch;
+    };
+    const first = await session();
+    await statementsUntil(first, 'terminated');
+    const second = await session(first);
+    await statementsUntil(second, 'terminated');
+    const statements = await store.statements(first.registration);
+    for (const launch of [first, second]) {
+      const own = statements.filter((x) => x.context.extensions[SESSION] === launch.sessionId);
+      assert.deepEqual(cmi5Problems(own, launch, platform.ids.au), []);
+      assert.deepEqual(own.map(verbOf), ['launched', 'initialized', 'scored', ...(launch === first ? ['completed'] : []), 'terminated']);
+    }
   });
 
   test('a browse launch records nothing of the learner\'s work: initialized and terminated only', async () => {

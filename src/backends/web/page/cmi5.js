@@ -167,6 +167,21 @@ var korvelaCmi5 = (function () {
       });
   }
 
+  // Whether an earlier session of this registration completed the unit; a
+  // store that does not say is taken for no.
+  function completedBefore() {
+    if (!normal) return Promise.resolve(false);
+    return fetch(endpoint + 'statements?' + new URLSearchParams({
+      agent: JSON.stringify(actor), verb: VERBS + 'completed', activity: activityId, registration: registration, limit: '1'
+    }), { headers: headers() }).then(function (response) {
+      return response.ok ? response.json() : {};
+    }).then(function (found) {
+      return !!(found.statements && found.statements.length);
+    }, function () {
+      return false;
+    });
+  }
+
   // The token, once; then the launch data, asked again until it comes.
   function start() {
     fetch(fetchUrl, { method: 'POST' }).then(function (response) {
@@ -182,16 +197,23 @@ var korvelaCmi5 = (function () {
         }).then(function (data) {
           if (state === 'refused') return;
           if (!data || typeof data.contextTemplate !== 'object') return refuse('its launch data has no context');
-          launchData = data;
           normal = !data.launchMode || data.launchMode === 'Normal';
           if (!normal) {
             // What was queued before the mode was known stays unsent.
             queue = queue.filter(function (s) { return /initialized|terminated$/.test(s.verb.id); });
             fileToKeep = null;
           }
-          if (state === 'starting') state = 'running';
-          pump();
-          pumpFile();
+          return completedBefore().then(function (before) {
+            // Completed is sent once in a registration, whatever the session.
+            if (before) {
+              completed = true;
+              queue = queue.filter(function (s) { return s.verb.id !== VERBS + 'completed'; });
+            }
+            launchData = data;
+            if (state === 'starting') state = 'running';
+            pump();
+            pumpFile();
+          });
         }).catch(function () {
           setTimeout(function () { ask(Math.min(wait * 2, 10000)); }, wait);
         });
