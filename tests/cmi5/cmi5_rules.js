@@ -33,6 +33,16 @@ function cmi5Problems(statements, launch, au) {
     if (!defined && cmi5) wrong(s, 'an allowed statement with the cmi5 category');
     if (defined && verbOf(s) !== 'passed' && verbOf(s) !== 'failed' && s.result && s.result.score) wrong(s, 'a score on a statement that may carry none');
     if (['completed', 'terminated'].includes(verbOf(s)) && !(s.result && /^PT[\d.]+S$/.test(s.result.duration || ''))) wrong(s, 'no duration');
+    if (verbOf(s) === 'passed' || verbOf(s) === 'failed') {
+      if (!s.result || s.result.success !== (verbOf(s) === 'passed') || !s.result.score) wrong(s, 'without its score and success');
+      if (!categories(s).includes(`${CMI5}context/categories/moveon`)) wrong(s, `${verbOf(s)} without the moveon category`);
+      if (launch.masteryScore !== undefined && s.context.extensions[`${CMI5}context/extensions/masteryscore`] !== launch.masteryScore) {
+        wrong(s, 'without the mastery score it was judged by');
+      }
+      if (launch.masteryScore !== undefined && (s.result.score.scaled >= launch.masteryScore) !== (verbOf(s) === 'passed')) {
+        wrong(s, `not what the mastery score ${launch.masteryScore} makes of ${s.result.score.scaled}`);
+      }
+    }
     if (verbOf(s) === 'completed') {
       if (!categories(s).includes(`${CMI5}context/categories/moveon`)) wrong(s, 'completed without the moveon category');
       if (!s.result || s.result.completion !== true) wrong(s, 'completed without completion true');
@@ -43,7 +53,7 @@ function cmi5Problems(statements, launch, au) {
   if (statements.length && verbOf(statements[0]) !== 'launched') problems.push('the platform\'s launched is not first');
   if (verbs[0] !== 'initialized') problems.push(`the unit's first statement is ${verbs[0]}, not initialized`);
   if (verbs[verbs.length - 1] !== 'terminated') problems.push(`the unit's last statement is ${verbs[verbs.length - 1]}, not terminated`);
-  for (const once of ['initialized', 'completed', 'terminated']) {
+  for (const once of ['initialized', 'completed', 'passed', 'failed', 'terminated']) {
     const n = verbs.filter((v) => v === once).length;
     if (n > 1) problems.push(`${n} ${once} statements in one session`);
   }

@@ -109,7 +109,7 @@ class Platform {
   // `address` changes the address's parameters (to make a broken launch).
   // `again`: an earlier launch whose learner and registration this one
   // goes on with.
-  async launch(name, { launchMode = 'Normal', address, faults, again } = {}) {
+  async launch(name, { launchMode = 'Normal', address, faults, again, masteryScore } = {}) {
     const registration = again ? again.registration : uuid(), sessionId = uuid();
     const token = crypto.randomBytes(18).toString('base64url');
     const actor = again ? again.actor : { objectType: 'Agent', name, account: { homePage: this.origin, name: name.toLowerCase() } };
@@ -117,10 +117,10 @@ class Platform {
       contextActivities: { grouping: [{ objectType: 'Activity', id: this.ids.au }] },
       extensions: { [SESSION]: sessionId },
     };
-    const launch = { registration, sessionId, token, actor, fetchKey: uuid(), fetched: false, contextTemplate, faults };
+    const launch = { registration, sessionId, token, actor, fetchKey: uuid(), fetched: false, contextTemplate, faults, masteryScore };
     this.launches.set(launch.fetchKey, launch);
     this.launches.set(token, launch);
-    const launchData = { contextTemplate, launchMode, moveOn: 'Completed', returnURL: `${this.origin}/course`, launchMethod: 'AnyWindow' };
+    const launchData = { contextTemplate, launchMode, moveOn: 'Completed', returnURL: `${this.origin}/course`, launchMethod: 'AnyWindow', masteryScore };
     this.states.set(this.stateKey(this.ids.au, actor, registration, 'LMS.LaunchData'), JSON.stringify(launchData));
     const params = {
       endpoint: `${this.origin}/xapi/`, fetch: `${this.origin}/fetch/${launch.fetchKey}`, actor: JSON.stringify(actor),
@@ -137,7 +137,8 @@ class Platform {
         contextActivities: { ...contextTemplate.contextActivities, category: [{ id: `${CMI5}context/categories/cmi5` }] },
         extensions: { ...contextTemplate.extensions, [`${CMI5}context/extensions/launchmode`]: launchMode,
                       [`${CMI5}context/extensions/launchurl`]: launch.url.split('?')[0],
-                      [`${CMI5}context/extensions/moveon`]: 'Completed' },
+                      [`${CMI5}context/extensions/moveon`]: 'Completed',
+                      ...(masteryScore === undefined ? {} : { [`${CMI5}context/extensions/masteryscore`]: masteryScore }) },
       },
     }]);
     return launch;

@@ -229,6 +229,26 @@ describe('the cmi5 course in a platform', { concurrency: true }, () => {
     }
   });
 
+  // The course has none; a platform may set one for its own launches.
+  for (const [mastery, judged] of [[0.5, 'failed'], [0.05, 'passed']]) {
+    test(`a mastery score of ${mastery} set by the platform: F10 after one text is ${judged}, with the score`, async () => {
+      const keys = [...signIn('GRETA', 'OPA'), ...done(5)];
+      const { told } = platformRun([...keys, ...stop]);
+      const s = await openLaunch('Greta', { masteryScore: mastery });
+      await press(s.page, keysOf(keys));
+      await made(s.page, 2);
+      await press(s.page, ['F10']);
+      await s.page.waitForFunction(() => document.getElementById('speech').textContent.includes("TEACHER'S MENU"), { timeout: 60000, polling: 100 });
+      await press(s.page, ['1', 'Enter']);
+      const statements = await statementsUntil(s.launch, 'terminated');
+      assert.deepEqual(cmi5Problems(statements, s.launch, platform.ids.au), []);
+      assert.deepEqual(statements.map(verbOf), ['launched', 'initialized', 'answered', judged, 'completed', 'terminated']);
+      const score = told[told.length - 1].score;
+      assert.deepEqual(statements[3].result.score, { scaled: score / 100, raw: score, min: 0, max: 100 });
+      await s.context.close();
+    });
+  }
+
   test('a browse launch records nothing of the learner\'s work: initialized and terminated only', async () => {
     const s = await openLaunch('Emil', { launchMode: 'Browse' });
     await listen(s.page);

@@ -15,7 +15,7 @@ var korvelaCmi5 = (function () {
   if (!launched) return { launched: false };
 
   var VERBS = 'http://adlnet.gov/expapi/verbs/';
-  var CATEGORIES = 'https://w3id.org/xapi/cmi5/context/categories/';
+  var CMI5 = 'https://w3id.org/xapi/cmi5/context/', CATEGORIES = CMI5 + 'categories/';
   // The lesson's own result extensions.
   var TURNS = 'urn:korvela:result:turns', FEWEST = 'urn:korvela:result:fewest-turns';
   var SCORE_FILE = 'urn:korvela:state:score-file';
@@ -53,7 +53,7 @@ var korvelaCmi5 = (function () {
   // none, starting (asking for the token and the launch data), running,
   // refused (nothing is ever sent), finished (terminated is queued)
   var state = 'none', token = null, launchData = null, normal = true;
-  var started = Date.now(), lastText = started, completed = false, score = null, scored = null;
+  var started = Date.now(), lastText = started, completed = false, passed = false, score = null, scored = null;
   var queue = [], sending = false, delay = 0, fileToKeep = null, fileSending = false, fileDelay = 0;
   var counts = { made: 0, sent: 0, retried: 0 };
   var status = document.getElementById('save-status');
@@ -91,12 +91,13 @@ var korvelaCmi5 = (function () {
 
   // A statement as queued: its id and time are fixed when it is made, its
   // context (the platform's template) when it is sent.
-  function make(verb, object, result, categories) {
+  function make(verb, object, result, categories, extensions) {
     if (state === 'refused' || state === 'finished') return;
     var s = { id: uuid(), timestamp: new Date().toISOString(), actor: actor,
               verb: { id: VERBS + verb, display: { 'en-US': verb } }, object: object };
     if (result) s.result = result;
     s.categories = categories;
+    s.extensions = extensions;
     ++counts.made;
     queue.push(s);
     pump();
@@ -113,8 +114,9 @@ var korvelaCmi5 = (function () {
         return { id: CATEGORIES + name };
       }));
     }
+    for (var name in s.extensions) (context.extensions = context.extensions || {})[name] = s.extensions[name];
     var sent = {};
-    for (var key in s) if (key !== 'categories') sent[key] = s[key];
+    for (var key in s) if (key !== 'categories' && key !== 'extensions') sent[key] = s[key];
     sent.context = context;
     return sent;
   }
@@ -167,12 +169,12 @@ var korvelaCmi5 = (function () {
       });
   }
 
-  // Whether an earlier session of this registration completed the unit; a
-  // store that does not say is taken for no.
-  function completedBefore() {
+  // Whether an earlier session of this registration sent `verb` about the
+  // unit; a store that does not say is taken for no.
+  function earlier(verb) {
     if (!normal) return Promise.resolve(false);
     return fetch(endpoint + 'statements?' + new URLSearchParams({
-      agent: JSON.stringify(actor), verb: VERBS + 'completed', activity: activityId, registration: registration, limit: '1'
+      agent: JSON.stringify(actor), verb: VERBS + verb, activity: activityId, registration: registration, limit: '1'
     }), { headers: headers() }).then(function (response) {
       return response.ok ? response.json() : {};
     }).then(function (found) {
@@ -203,12 +205,13 @@ var korvelaCmi5 = (function () {
             queue = queue.filter(function (s) { return /initialized|terminated$/.test(s.verb.id); });
             fileToKeep = null;
           }
-          return completedBefore().then(function (before) {
-            // Completed is sent once in a registration, whatever the session.
-            if (before) {
-              completed = true;
-              queue = queue.filter(function (s) { return s.verb.id !== VERBS + 'completed'; });
-            }
+          var judged = typeof data.masteryScore === 'number';
+          return Promise.all([earlier('completed'), judged && earlier('passed')]).then(function (before) {
+            // Completed and passed are sent once in a registration, whatever
+            // the session.
+            completed = before[0];
+            passed = before[1];
+            queue = queue.filter(function (s) { return !completed || s.verb.id !== VERBS + 'completed'; });
             launchData = data;
             if (state === 'starting') state = 'running';
             pump();
@@ -250,9 +253,11 @@ var korvelaCmi5 = (function () {
     return 0;
   }
   // A text done: a statement about it, under the unit's id.  The lesson's
-  // end: its 0-100 score on "scored" about the unit (no mastery score, so
-  // no passed or failed), then completed.  In a browse or review launch
-  // nothing of the learner's performance is recorded.
+  // end: its 0-100 score on "scored" about the unit (the course has no
+  // mastery score, so no passed or failed), then completed.  Where the
+  // platform sets a mastery score the score goes on passed or failed
+  // instead.  In a browse or review launch nothing of the learner's
+  // performance is recorded.
   function progress(p) {
     if (!accepting()) return 1;
     if (!normal) return 0;
@@ -270,12 +275,24 @@ var korvelaCmi5 = (function () {
                       interactionType: 'numeric' }
       }, result);
     }
-    if (p.completed) sendScore();
+    var mastery = launchData && typeof launchData.masteryScore === 'number' ? launchData.masteryScore : null;
+    if (p.completed && p.text === 0 && mastery !== null && scored !== score) judge(mastery, now);
+    else if (p.completed && mastery === null) sendScore();
     if (p.completed && p.text === 0 && !completed) {
       completed = true;
       make('completed', unit(), { completion: true, duration: duration(now - started) }, ['cmi5', 'moveon']);
     }
     return 0;
+  }
+  // Passed once in a registration: after that the score goes on "scored".
+  function judge(mastery, now) {
+    var pass = score / 100 >= mastery, extensions = {};
+    if (pass && passed) return sendScore();
+    scored = score;
+    passed = passed || pass;
+    extensions[CMI5 + 'extensions/masteryscore'] = mastery;
+    make(pass ? 'passed' : 'failed', unit(), { score: { scaled: score / 100, raw: score, min: 0, max: 100 }, success: pass,
+                                              duration: duration(now - started) }, ['cmi5', 'moveon'], extensions);
   }
   function sendScore() {
     if (score === null || score === scored) return;
