@@ -11,7 +11,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const puppeteer = require('puppeteer-core');
-const { press, listen, waitForSpoken } = require('./browser_page');
+const { PAGE, press, listen, waitForSpoken } = require('./browser_page');
 
 const CMI5_TESTS = path.join(__dirname, '..', 'cmi5');
 const { startStore, Platform, SESSION } = require(path.join(CMI5_TESTS, 'lms'));
@@ -108,11 +108,14 @@ describe('the cmi5 course in a platform', { concurrency: true }, () => {
     const REPO = path.join(__dirname, '..', '..');
     const names = execFileSync('python3', ['-c', 'import sys, zipfile; print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))', ZIP], { encoding: 'utf8' });
     assert.deepEqual(names.trim().split('\n'), ['cmi5.xml', 'korvela.html']);
+    // The page is the web page itself, not a build of its own.
+    assert.ok(fs.readFileSync(path.join(root, 'korvela.html')).equals(fs.readFileSync(PAGE)));
     const xml = path.join(root, 'cmi5.xml');
     // The ids are the template's own: no build changes them.
     assert.equal(fs.readFileSync(xml, 'utf8'), fs.readFileSync(path.join(REPO, 'packaging', 'cmi5', 'cmi5.xml'), 'utf8'));
     const xpath = (query) => execFileSync('xmllint', ['--xpath', query, xml], { encoding: 'utf8' }).trim();
     const cs = "/*[local-name()='courseStructure']";
+    assert.equal(xpath('namespace-uri(/*)'), 'https://w3id.org/xapi/profiles/cmi5/v1/CourseStructure.xsd');
     assert.equal(xpath(`count(${cs}/*[local-name()='course'])`), '1');
     assert.equal(xpath(`count(${cs}/*[local-name()='au'])`), '1');
     assert.equal(xpath(`count(//*[local-name()='block'])`), '0');
