@@ -8,6 +8,8 @@
 #                        WebAssembly under node, the SCORM packages' tests
 #                        (scripts/scorm.sh test) and the page's end-to-end
 #                        tests in headless chromium, in a platform too
+#                        (SCORM, and cmi5 with a record store: its npm
+#                        packages from scripts/cmi5.sh tools)
 #   scripts/web.sh bench the page's benchmark (prints figures, never fails)
 #
 # KORVELA_NATIVE_BUILD names the native build directory the tests take the
