@@ -209,9 +209,11 @@ var korvelaCmi5 = (function () {
           return Promise.all([earlier('completed'), judged && earlier('passed')]).then(function (before) {
             // Completed and passed are sent once in a registration, whatever
             // the session.
-            completed = before[0];
-            passed = before[1];
-            queue = queue.filter(function (s) { return !completed || s.verb.id !== VERBS + 'completed'; });
+            if (before[0]) {
+              completed = true;
+              queue = queue.filter(function (s) { return s.verb.id !== VERBS + 'completed'; });
+            }
+            passed = passed || before[1];
             launchData = data;
             if (state === 'starting') state = 'running';
             pump();
