@@ -11,6 +11,12 @@ if [ "${1:-}" = "--scorm" ]; then
   exec bash "$repo/scripts/scorm.sh" build
 fi
 
+# --cmi5: the page as a cmi5 course for a platform that launches xAPI content
+# (scripts/cmi5.sh prints its path).
+if [ "${1:-}" = "--cmi5" ]; then
+  exec bash "$repo/scripts/cmi5.sh" build
+fi
+
 # --web: the page instead (scripts/web.sh prints its path; --serve serves it).
 if [ "${1:-}" = "--web" ]; then
   shift

@@ -23,21 +23,7 @@ build_packages() {
   mkdir -p "$out"
   for edition in 1.2 2004; do
     local zip="$out/korvela-scorm${edition//./}.zip"
-    # The manifest first, at the zip's root, then the page; fixed times, so
-    # the same page gives the same zip.
-    python3 - "$page" "packaging/scorm/imsmanifest-$edition.xml" "$version" "$zip" <<'PY'
-import sys, zipfile
-page, template, version, target = sys.argv[1:]
-manifest = open(template, encoding='utf-8').read().replace('@VERSION@', version)
-with zipfile.ZipFile(target + '.part', 'w', zipfile.ZIP_DEFLATED) as z:
-    for name, data in (('imsmanifest.xml', manifest.encode('utf-8')), ('korvela.html', open(page, 'rb').read())):
-        info = zipfile.ZipInfo(name, date_time=(2000, 1, 1, 0, 0, 0))
-        info.compress_type = zipfile.ZIP_DEFLATED
-        info.external_attr = 0o644 << 16
-        z.writestr(info, data)
-import os
-os.replace(target + '.part', target)
-PY
+    python3 scripts/package_zip.py "$zip" imsmanifest.xml "packaging/scorm/imsmanifest-$edition.xml" "$version" "$page"
     echo "$PWD/$zip"
   done
 }

@@ -8,6 +8,8 @@
 #                        WebAssembly under node, the SCORM packages' tests
 #                        (scripts/scorm.sh test) and the page's end-to-end
 #                        tests in headless chromium, in a platform too
+#                        (SCORM, and cmi5 with a record store: its npm
+#                        packages from scripts/cmi5.sh tools)
 #   scripts/web.sh bench the page's benchmark (prints figures, never fails)
 #
 # KORVELA_NATIVE_BUILD names the native build directory the tests take the
@@ -66,6 +68,8 @@ case "${1:-}" in
     browser_tools
     bash scripts/scorm.sh test || status=$?
     export KORVELA_SCORM_ZIPS="$PWD/build/scorm"
+    { bash scripts/cmi5.sh build >/dev/null && bash scripts/cmi5.sh tools; } || status=$?
+    export KORVELA_CMI5_ZIP="$PWD/build/cmi5/korvela-cmi5.zip"
     stage_begin "running the web page's tests in headless chromium (tests/e2e)"
     # Every tests/e2e/*.test.js is one of them: a new file needs no list.
     counted "$web/node-tests.log" node node --test --test-reporter=spec --test-concurrency=4 \

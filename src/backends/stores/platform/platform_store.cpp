@@ -6,8 +6,9 @@
 
 #include "console/error_numbers.h"
 
-// The page's side is src/backends/web/page/scorm.js, as window.korvelaScorm.  Each call
-// gives 0 when the platform took it all.
+// The page's side is window.korvelaScorm: src/backends/web/page/scorm.js, or
+// cmi5.js in its place when a cmi5 launch opened the page.  Each call gives 0
+// when the platform took it all.
 
 // clang-format off
 EM_JS(int, korvela_platform_begin, (), {
