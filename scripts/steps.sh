@@ -51,8 +51,9 @@ _skip_reasons() {
   [ -f "$1" ] || return 0
   awk '/^[0-9]+\/[0-9]+ Test: / { test = $3 }
        /^Output:$/ { out = 1 } /^<end of output>$/ { out = 0 }
+       out && /^\[ RUN +\] / { unit = $NF }
        out && /^(SKIP |skipped: )/ { print "  " test ": " $0 }
-       out && /: Skipped$/ { if ((getline reason) > 0) print "  " test ": skipped: " reason }' "$1"
+       out && /: Skipped$/ { if ((getline reason) > 0) print "  " test ", " unit ": skipped: " reason }' "$1"
 }
 
 # A summary line of a tool that passed.
