@@ -154,7 +154,7 @@ std::string help_text() {
         "/etc/xdg/korvela/settings for every user, with a line scores-dir = DIR.\n"
         "'korvela report' reads a class's score files and shows them as one table;\n"
         "'korvela report --help' tells more.\n"
-        "F10 stops the lesson at any time and calls the teacher.\n"
+        "F10 stops the lesson and calls the teacher (while a line is typed: at Enter).\n"
         "\n"
         "Exit status: 0 when the teacher's menu ends the program; 1 when the lesson\n"
         "cannot start, or ends without its scores saved; 2 for a wrong option, a\n"
