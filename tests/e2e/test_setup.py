@@ -82,23 +82,60 @@ def check_broken_source_shows_the_compiler_error(clone):
     expect("the build failed" in done.stderr.splitlines()[-1], f"last line: {done.stderr.splitlines()[-1]!r}")
 
 
+# The tools ensure-packages.sh uses as a normal user, and stand-ins for apt's
+# that answer for made-up packages (and refuse anything but a dry run).
+PACKAGE_TOOLS = ["dirname", "dpkg-query", "grep", "id", "sed", "xargs", "awk"]
+STAND_INS = {
+    "apt-get": """#!/bin/sh
+case " $* " in *" -s "*" --no-install-recommends "*) ;; *) echo "not a dry run: $*" >&2; exit 100 ;; esac
+echo "Inst korvela-test-missing-one (1.0 Debian:12 [amd64])"
+echo "Inst korvela-test-missing-two [0.9] (2.0 Debian:12 [all])"
+""",
+    "apt-cache": """#!/bin/sh
+for spec; do case $spec in show | -*) continue ;; esac
+  printf 'Package: %s\\nSize: 1500000\\nInstalled-Size: 2500\\n\\n' "${spec%%:*}"; done
+""",
+    "sudo": "#!/bin/sh\nexit 100\n",
+}
+
+
 def check_missing_packages_are_asked_for_in_one_command():
-    """As a normal user: every missing package in one sudo command, nothing
-    installed, and a failure.  (No package manager is asked about these.)"""
+    """As a normal user: the missing packages by what needs them, how much
+    the install brings in, and one command that installs them all (with sudo,
+    or with su where sudo is not installed); nothing installed, and a
+    failure."""
     missing = ["korvela-test-missing-one", "korvela-test-missing-two"]
-    command = ["bash", str(REPO / "scripts/ensure-packages.sh"), "lesson", "extras"]
+    install = f"apt-get install -y --no-install-recommends {' '.join(missing)}"
+    cases = [("with sudo", True, f"  sudo apt-get update && sudo {install}\n"),
+             ("without sudo", False, f"  su -c 'apt-get update && {install}'\n")]
+    # Found here: the scripts' PATH holds only the tools above.
+    command = [shutil.which("bash"), str(REPO / "scripts/ensure-packages.sh"), "lesson", "extras"]
     if os.geteuid() == 0:
-        command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
-    with tempfile.TemporaryDirectory(prefix="korvela-packages-") as temp:
-        os.chmod(temp, 0o755)
-        package_list = Path(temp) / "packages.txt"
-        package_list.write_text(f"# a list of its own\nlesson bash\nextras {missing[0]}\nlesson {missing[1]}\nother none\n")
-        os.chmod(package_list, 0o644)
-        done = subprocess.run(command, env=dict(ENV, KORVELA_PACKAGE_LIST=str(package_list)), capture_output=True,
-                              text=True, timeout=60)
-    expect(done.returncode == 1, f"ended with {done.returncode}: {done.stderr}")
-    wanted = f"  sudo apt-get update && sudo apt-get install -y {' '.join(missing)}\n"
-    expect(done.stderr.endswith(wanted), f"did not end with the one command:\n{done.stderr}")
+        command = [shutil.which("setpriv"), f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
+    for name, with_sudo, wanted in cases:
+        with tempfile.TemporaryDirectory(prefix="korvela-packages-") as temp:
+            os.chmod(temp, 0o755)
+            tools = Path(temp) / "bin"
+            tools.mkdir()
+            for tool in PACKAGE_TOOLS:
+                (tools / tool).symlink_to(shutil.which(tool))
+            for tool, script in STAND_INS.items():
+                if tool != "sudo" or with_sudo:
+                    (tools / tool).write_text(script)
+                    (tools / tool).chmod(0o755)
+            package_list = Path(temp) / "packages.txt"
+            package_list.write_text("# a list of its own\n#   lesson     the lesson (run.sh)\n"
+                                    "#   extras     the extras and their tools\n\n"
+                                    f"lesson bash\nextras {missing[0]}\nlesson {missing[1]}\nother none\n")
+            os.chmod(package_list, 0o644)
+            done = subprocess.run(command, env=dict(ENV, KORVELA_PACKAGE_LIST=str(package_list), PATH=str(tools)),
+                                  capture_output=True, text=True, timeout=60)
+        expect(done.returncode == 1, f"{name}: ended with {done.returncode}: {done.stderr}")
+        expect(done.stderr.endswith(wanted), f"{name}: did not end with the one command:\n{done.stderr}")
+        for said in (f"  for the lesson (run.sh):\n    {missing[1]}\n",
+                     f"  for the extras and their tools:\n    {missing[0]}\n",
+                     "about 2 packages, 3 MB to download, 5 MB on disk"):
+            expect(said in done.stderr, f"{name}: {said!r} was not said:\n{done.stderr}")
 
 
 def check_root_build_folder_is_explained_then_handed_back(clone):
