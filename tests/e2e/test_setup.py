@@ -40,12 +40,17 @@ def expect(condition, message):
 
 
 def copy_sources(target):
-    """The files of the working tree that git would keep, as a clone has them."""
-    listed = subprocess.run(["git", "-C", str(REPO), "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                            capture_output=True)
-    names = [n for n in listed.stdout.decode().split("\0") if n] if listed.returncode == 0 else None
+    """The files of the working tree that git would keep, as a clone has them
+    (all but the build, where git is not installed: the tests do not need it)."""
+    listed = None
+    if shutil.which("git"):
+        listed = subprocess.run(["git", "-C", str(REPO), "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                                capture_output=True)
+    names = [n for n in listed.stdout.decode().split("\0") if n] if listed and listed.returncode == 0 else None
     if not names:
-        shutil.copytree(REPO, target, ignore=shutil.ignore_patterns("build", ".git"), dirs_exist_ok=True)
+        # What .gitignore leaves out, score files of a lesson run here among them.
+        shutil.copytree(REPO, target, dirs_exist_ok=True,
+                        ignore=shutil.ignore_patterns("build", ".git", "*.QX1", ".cache", "node_modules"))
         return
     for name in names:
         source = REPO / name
