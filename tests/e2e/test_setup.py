@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """run.sh as a newcomer meets it, on a fresh copy of the sources: a broken
-source file shows the compiler's error; as root, a build folder left by a
-root build is explained to a normal user, and one made under sudo is handed
-back; and the lesson started from another folder writes its score file in
-that folder, not in the clone.
+source file shows the compiler's error; --deb makes the package; as root, a
+build folder left by a root build is explained to a normal user, and one
+made under sudo is handed back; and the lesson started from another folder
+writes its score file in that folder, not in the clone.
 
 usage: test_setup.py path/to/korvela (not used: run.sh builds its own)
 """
@@ -104,6 +104,20 @@ for spec; do case $spec in show | -*) continue ;; esac
 }
 
 
+def check_deb_is_made_in_one_command(clone):
+    """./run.sh --deb after a build of the program alone (the broken one
+    above): the whole tree is built, then the package."""
+    done = run_sh(clone, "--deb")
+    expect(done.returncode == 0, f"run.sh --deb ended with {done.returncode}:\n{done.stderr}")
+    deb = Path(done.stdout.strip())
+    expect(deb.parent == clone / "build/package" and deb.is_file(), f"run.sh --deb printed {done.stdout!r}")
+    fields = subprocess.run(["dpkg-deb", "--field", str(deb), "Package", "Version"], capture_output=True, text=True)
+    expect(fields.stdout.startswith("Package: korvela\n"), f"the package's fields: {fields.stdout}{fields.stderr}")
+    listing = subprocess.run(["dpkg-deb", "--contents", str(deb)], capture_output=True, text=True).stdout
+    for made_by_the_build in ("korvela.svg", "korvela.1.gz"):
+        expect(made_by_the_build in listing, f"the package lacks {made_by_the_build}:\n{listing}")
+
+
 def check_missing_packages_are_asked_for_in_one_command():
     """As a normal user: the missing packages by what needs them, how much
     the install brings in, and one command that installs them all (with sudo,
@@ -188,7 +202,8 @@ def main():
         class_folder.mkdir()
         copy_sources(clone)
         checks = [("missing packages are asked for in one command", check_missing_packages_are_asked_for_in_one_command),
-                  ("broken source shows the compiler's error", lambda: check_broken_source_shows_the_compiler_error(clone))]
+                  ("broken source shows the compiler's error", lambda: check_broken_source_shows_the_compiler_error(clone)),
+                  ("run.sh --deb makes the package in one command", lambda: check_deb_is_made_in_one_command(clone))]
         if os.geteuid() == 0:
             checks.append(("a root build folder is explained, a sudo one handed back",
                            lambda: check_root_build_folder_is_explained_then_handed_back(clone)))
