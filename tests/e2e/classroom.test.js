@@ -152,8 +152,11 @@ test('a screen reader hears the place and the mode, and F2 reads the whole scree
   let heard = await waitForSpoken(page, [/^choosing, line 1 of 10: /m]);
   await press(page, ['A']);
   const second = row([...board, 'A'], 4);
-  heard = await waitForSpoken(page, [new RegExp(`^choosing, line 2 of 10: ${escape(second)}$`)], heard + 1);
-  assert.ok((await accessibleNames(page)).includes(`choosing, line 2 of 10: ${second}`), 'in the accessibility tree too');
+  // A busy browser may run the key before the task that said the board
+  // ends: the line is then said together with the board, as one more line.
+  heard = await waitForSpoken(page, [new RegExp(`^choosing, line 2 of 10: ${escape(second)}$`, 'm')], heard + 1);
+  const names = (await accessibleNames(page)).flatMap((name) => (name || '').split('\n'));
+  assert.ok(names.includes(`choosing, line 2 of 10: ${second}`), 'in the accessibility tree too');
 
   await press(page, ['Enter']);
   heard = await waitForSpoken(page, [new RegExp(`^moving, line 2 of 10: ${escape(second)}$`, 'm')], heard + 1);
