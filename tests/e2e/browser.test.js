@@ -44,6 +44,19 @@ test('the page is one file that fetches nothing, titled KORVELA', async () => {
   assert.deepEqual(fetched.filter((url) => !url.startsWith('data:')), []);
 });
 
+test('the page\'s icon is in the page, and the keys line beside the screen is its description', async () => {
+  const { page } = session;
+  const icon = await page.$eval('link[rel="icon"]', (link) => link.href);
+  assert.match(icon, /^data:image\/svg\+xml,/);
+  const keys = await page.$eval('#keys', (line) => line.textContent.replace(/\s+/g, ' ').trim());
+  assert.equal(keys, 'F10 stops and saves (no F-keys: Ctrl+Enter); F2 reads the screen again');
+  // What a screen reader is told when the screen has the keys.
+  const screen = await page.$('#screen');
+  const spoken = await page.accessibility.snapshot({ root: screen, interestingOnly: false });
+  assert.match(spoken.name, /^The lesson's screen/);
+  assert.equal(spoken.description.replace(/\s+/g, ' ').trim(), keys);
+});
+
 test('the title screen equals the headless screen, pixel for pixel', async () => {
   const differ = await waitForCanvas(session.page, headless([]).screen);
   assert.equal(differ, 0, `${differ} pixels differ`);
@@ -242,4 +255,21 @@ test('teacher\'s menu 1 ends the program and the page offers to start again', as
   await waitFor(page, () => !document.getElementById('ending').hidden);
   assert.equal(await page.evaluate(() => document.activeElement.id), 'again');
   assert.deepEqual(session.errors, []);
+});
+
+test('Ctrl+Enter stops the lesson as F10 does, on a keyboard without F-keys', async () => {
+  const other = await openPage({ browser: session.browser });
+  try {
+    const { page } = other;
+    await listen(page);
+    await press(page, ['S', ...typed('BEN'), 'Enter', ...typed('OPB'), 'Enter', 'Z', '1', 'Enter']);
+    const at = await waitForSpoken(page, [/CHOOSE A LINE/]);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Enter');
+    await page.keyboard.up('Control');
+    await waitForSpoken(page, [/STOP! CALL THE TEACHER/], at + 1);
+    assert.deepEqual(other.errors, []);
+  } finally {
+    await other.page.close();
+  }
 });

@@ -35,6 +35,8 @@ test('keys become characters, scan codes or the stop key', () => {
     [down('F10', { shiftKey: true }), STOP << 24],
     [down('F10', { ctrlKey: true }), STOP << 24],
     [down('F10', { altKey: true }), STOP << 24],
+    [down('Enter', { ctrlKey: true }), STOP << 24],  // where there are no F-keys
+    [down('Enter', { ctrlKey: true, shiftKey: true }), STOP << 24],
     [down('@', { ctrlKey: true, altKey: true, altGraph: true }), CHARACTER << 24 | 64],
   ];
   for (const [event, expected] of cases) assert.equal(keys.input(event), expected, JSON.stringify(event.key));
@@ -43,6 +45,7 @@ test('keys become characters, scan codes or the stop key', () => {
 test('the browser keeps its shortcuts, lone modifiers and keys the lesson has no text for', () => {
   for (const event of [
     down('r', { ctrlKey: true }), down('w', { ctrlKey: true }), down('ArrowLeft', { altKey: true }),
+    down('Enter', { ctrlKey: true, altKey: true }), down('Enter', { metaKey: true }),
     down('c', { metaKey: true }), down('Shift', { shiftKey: true }), down('CapsLock'), down('Dead'),
     down('F11'), down('F12'), down('Tab'), down('Tab', { shiftKey: true }), down('Unidentified'), down('a', { isComposing: true }),
   ]) {

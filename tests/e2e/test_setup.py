@@ -1,9 +1,9 @@
 #!/usr/bin/python3
 """run.sh as a newcomer meets it, on a fresh copy of the sources: a broken
-source file shows the compiler's error; as root, a build folder left by a
-root build is explained to a normal user, and one made under sudo is handed
-back; and the lesson started from another folder writes its score file in
-that folder, not in the clone.
+source file shows the compiler's error; --deb makes the package; as root, a
+build folder left by a root build is explained to a normal user, and one
+made under sudo is handed back; and the lesson started from another folder
+writes its score file in that folder, not in the clone.
 
 usage: test_setup.py path/to/korvela (not used: run.sh builds its own)
 """
@@ -40,12 +40,17 @@ def expect(condition, message):
 
 
 def copy_sources(target):
-    """The files of the working tree that git would keep, as a clone has them."""
-    listed = subprocess.run(["git", "-C", str(REPO), "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
-                            capture_output=True)
-    names = [n for n in listed.stdout.decode().split("\0") if n] if listed.returncode == 0 else None
+    """The files of the working tree that git would keep, as a clone has them
+    (all but the build, where git is not installed: the tests do not need it)."""
+    listed = None
+    if shutil.which("git"):
+        listed = subprocess.run(["git", "-C", str(REPO), "ls-files", "-z", "--cached", "--others", "--exclude-standard"],
+                                capture_output=True)
+    names = [n for n in listed.stdout.decode().split("\0") if n] if listed and listed.returncode == 0 else None
     if not names:
-        shutil.copytree(REPO, target, ignore=shutil.ignore_patterns("build", ".git"), dirs_exist_ok=True)
+        # What .gitignore leaves out, score files of a lesson run here among them.
+        shutil.copytree(REPO, target, dirs_exist_ok=True,
+                        ignore=shutil.ignore_patterns("build", ".git", "*.QX1", ".cache", "node_modules"))
         return
     for name in names:
         source = REPO / name
@@ -82,24 +87,74 @@ def check_broken_source_shows_the_compiler_error(clone):
     expect("the build failed" in done.stderr.splitlines()[-1], f"last line: {done.stderr.splitlines()[-1]!r}")
 
 
+# The tools ensure-packages.sh uses as a normal user, and stand-ins for apt's
+# that answer for made-up packages (and refuse anything but a dry run).
+PACKAGE_TOOLS = ["dirname", "dpkg-query", "grep", "id", "sed", "xargs", "awk"]
+STAND_INS = {
+    "apt-get": """#!/bin/sh
+case " $* " in *" -s "*" --no-install-recommends "*) ;; *) echo "not a dry run: $*" >&2; exit 100 ;; esac
+echo "Inst korvela-test-missing-one (1.0 Debian:12 [amd64])"
+echo "Inst korvela-test-missing-two [0.9] (2.0 Debian:12 [all])"
+""",
+    "apt-cache": """#!/bin/sh
+for spec; do case $spec in show | -*) continue ;; esac
+  printf 'Package: %s\\nSize: 1500000\\nInstalled-Size: 2500\\n\\n' "${spec%%:*}"; done
+""",
+    "sudo": "#!/bin/sh\nexit 100\n",
+}
+
+
+def check_deb_is_made_in_one_command(clone):
+    """./run.sh --deb after a build of the program alone (the broken one
+    above): the whole tree is built, then the package."""
+    done = run_sh(clone, "--deb")
+    expect(done.returncode == 0, f"run.sh --deb ended with {done.returncode}:\n{done.stderr}")
+    deb = Path(done.stdout.strip())
+    expect(deb.parent == clone / "build/package" and deb.is_file(), f"run.sh --deb printed {done.stdout!r}")
+    fields = subprocess.run(["dpkg-deb", "--field", str(deb), "Package", "Version"], capture_output=True, text=True)
+    expect(fields.stdout.startswith("Package: korvela\n"), f"the package's fields: {fields.stdout}{fields.stderr}")
+    listing = subprocess.run(["dpkg-deb", "--contents", str(deb)], capture_output=True, text=True).stdout
+    for made_by_the_build in ("korvela.svg", "korvela.1.gz"):
+        expect(made_by_the_build in listing, f"the package lacks {made_by_the_build}:\n{listing}")
+
+
 def check_missing_packages_are_asked_for_in_one_command(clone):
-    """As a normal user: every missing package in one sudo command, nothing
-    installed, and a failure.  (No package manager is asked about these.)
-    The clone's script: nobody may not reach the repository's."""
+    """As a normal user: the missing packages by what needs them, how much
+    the install brings in, and one command that installs them all (with sudo,
+    or with su where sudo is not installed); nothing installed, and a
+    failure.  The clone's script: nobody may not reach the repository's."""
     missing = ["korvela-test-missing-one", "korvela-test-missing-two"]
-    command = ["bash", str(clone / "scripts/ensure-packages.sh"), "lesson", "extras"]
+    install = f"apt-get install -y --no-install-recommends {' '.join(missing)}"
+    cases = [("with sudo", True, f"  sudo apt-get update && sudo {install}\n"),
+             ("without sudo", False, f"  su -c 'apt-get update && {install}'\n")]
+    # Found here: the scripts' PATH holds only the tools above.
+    command = [shutil.which("bash"), str(clone / "scripts/ensure-packages.sh"), "lesson", "extras"]
     if os.geteuid() == 0:
-        command = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
-    with tempfile.TemporaryDirectory(prefix="korvela-packages-") as temp:
-        os.chmod(temp, 0o755)
-        package_list = Path(temp) / "packages.txt"
-        package_list.write_text(f"# a list of its own\nlesson bash\nextras {missing[0]}\nlesson {missing[1]}\nother none\n")
-        os.chmod(package_list, 0o644)
-        done = subprocess.run(command, env=dict(ENV, KORVELA_PACKAGE_LIST=str(package_list)), capture_output=True,
-                              text=True, timeout=60)
-    expect(done.returncode == 1, f"ended with {done.returncode}: {done.stderr}")
-    wanted = f"  sudo apt-get update && sudo apt-get install -y {' '.join(missing)}\n"
-    expect(done.stderr.endswith(wanted), f"did not end with the one command:\n{done.stderr}")
+        command = [shutil.which("setpriv"), f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", *command]
+    for name, with_sudo, wanted in cases:
+        with tempfile.TemporaryDirectory(prefix="korvela-packages-") as temp:
+            os.chmod(temp, 0o755)
+            tools = Path(temp) / "bin"
+            tools.mkdir()
+            for tool in PACKAGE_TOOLS:
+                (tools / tool).symlink_to(shutil.which(tool))
+            for tool, script in STAND_INS.items():
+                if tool != "sudo" or with_sudo:
+                    (tools / tool).write_text(script)
+                    (tools / tool).chmod(0o755)
+            package_list = Path(temp) / "packages.txt"
+            package_list.write_text("# a list of its own\n#   lesson     the lesson (run.sh)\n"
+                                    "#   extras     the extras and their tools\n\n"
+                                    f"lesson bash\nextras {missing[0]}\nlesson {missing[1]}\nother none\n")
+            os.chmod(package_list, 0o644)
+            done = subprocess.run(command, env=dict(ENV, KORVELA_PACKAGE_LIST=str(package_list), PATH=str(tools)),
+                                  capture_output=True, text=True, timeout=60)
+        expect(done.returncode == 1, f"{name}: ended with {done.returncode}: {done.stderr}")
+        expect(done.stderr.endswith(wanted), f"{name}: did not end with the one command:\n{done.stderr}")
+        for said in (f"  for the lesson (run.sh):\n    {missing[1]}\n",
+                     f"  for the extras and their tools:\n    {missing[0]}\n",
+                     "about 2 packages, 3 MB to download, 5 MB on disk"):
+            expect(said in done.stderr, f"{name}: {said!r} was not said:\n{done.stderr}")
 
 
 def check_root_build_folder_is_explained_then_handed_back(clone):
@@ -148,7 +203,8 @@ def main():
         copy_sources(clone)
         checks = [("missing packages are asked for in one command",
                    lambda: check_missing_packages_are_asked_for_in_one_command(clone)),
-                  ("broken source shows the compiler's error", lambda: check_broken_source_shows_the_compiler_error(clone))]
+                  ("broken source shows the compiler's error", lambda: check_broken_source_shows_the_compiler_error(clone)),
+                  ("run.sh --deb makes the package in one command", lambda: check_deb_is_made_in_one_command(clone))]
         if os.geteuid() == 0:
             checks.append(("a root build folder is explained, a sudo one handed back",
                            lambda: check_root_build_folder_is_explained_then_handed_back(clone)))

@@ -502,6 +502,28 @@ def test_a_terminal_that_cannot_place_its_cursor_is_refused_in_one_line(director
         terminal.close()
 
 
+def test_without_a_utf8_locale_the_lesson_draws_in_ascii(directory):
+    """No locale set, or the C or POSIX one: not a byte above 127 reaches
+    the terminal, on the title screen or the sign-in screen."""
+    unset = "env -u LC_ALL -u LC_CTYPE -u LANG"
+    for locale in ("", "LANG=C", "LC_ALL=POSIX LANG=en_US.UTF-8"):
+        command = "sh -c %s" % shlex.quote("%s %s %s --terminal; exec sleep 600" % (unset, locale, shlex.quote(KORVELA)))
+        terminal = Terminal(80, 25, command, directory)
+        try:
+            terminal.wait_text(18, 20, "PRESS S TO START THE LESSON")
+            terminal.wait_text(5, 26, "|")  # the title's box, its sides in ASCII
+            screens = ["\n".join(terminal.lines())]
+            terminal.type("S")
+            terminal.wait_gone(18, 20, "PRESS S TO START THE LESSON")
+            screens.append("\n".join(terminal.lines()))
+            for screen in screens:
+                if any(ord(c) > 127 for c in screen):
+                    raise Failure("%s drew more than ASCII:\n%s" % (locale or "no locale", screen))
+            terminal.keys("F10")
+        finally:
+            terminal.close()
+
+
 def test_many_steps_show_the_same_screen_however_short_the_bytes(directory):
     """The same lesson under a TERM whose entry offers the short ways of
     writing (repeat, erase) and one whose entry does not: after many steps

@@ -165,6 +165,8 @@ def test_manual_page_renders_without_warnings_and_names_every_option(installed):
     text = run("man", "-l", page, env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", LC_ALL="C.UTF-8")).stdout
     for heading in ("NAME", "SYNOPSIS", "OPTIONS", "KEYS", "THE SCORE FILE", "FILES", "EXIT STATUS", "EXAMPLES"):
         expect(re.search(rf"^{heading}$", text, re.M), f"the manual page has no {heading}")
+    version = must(installed.prefix / "bin/korvela", "--version").stdout.split()[1]
+    expect(re.search(rf"^korvela {re.escape(version)} ", text.splitlines()[-1]), f"the page's foot: {text.splitlines()[-1]!r}")
     help_text = must(installed.prefix / "bin/korvela", "--help").stdout
     for option in sorted(set(re.findall(r"--[a-z][a-z-]*", help_text))):
         expect(option in text, f"the manual page does not describe {option}")
@@ -242,11 +244,16 @@ def test_package_holds_the_installed_files_and_names_the_runtime_libraries(packa
     expect("teacher" in description and "korvela scores" in description, f"Description: {description}")
 
 
-def test_lintian_finds_no_errors(package):
+def test_lintian_finds_no_errors_or_warnings(package):
     done = run("lintian", "--tag-display-limit", "0", package.deb)
     print(done.stdout, end="")
-    errors = [line for line in done.stdout.splitlines() if line.startswith("E:")]
-    expect(not errors and done.returncode in (0, 2), f"lintian ({done.returncode}): {errors} {done.stderr}")
+    said = [line for line in done.stdout.splitlines() if line.startswith(("E:", "W:"))]
+    expect(not said and done.returncode in (0, 2), f"lintian ({done.returncode}): {said} {done.stderr}")
+    # Nothing to run at install or removal (no ldconfig for the window module).
+    with tempfile.TemporaryDirectory(prefix="korvela-control-") as control:
+        must("dpkg-deb", "--control", package.deb, control)
+        scripts = sorted(set(os.listdir(control)) & {"preinst", "postinst", "prerm", "postrm"})
+    expect(not scripts, f"the package has maintainer scripts: {scripts}")
 
 
 def test_as_root_the_package_installs_runs_from_path_and_is_removed(make_package):

@@ -15,7 +15,7 @@ bool locale_takes_utf8(const char* lc_all, const char* lc_ctype, const char* lan
         }
         return name.find("utf8") != std::string::npos;
     }
-    return true;
+    return false;  // none set: the C locale, which is not UTF-8
 }
 
 bool environment_takes_utf8() {

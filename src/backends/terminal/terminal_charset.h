@@ -2,7 +2,9 @@
 
 // Whether the terminal takes UTF-8, judged from the locale variables the
 // way terminal programs usually do: the first one that is set decides.  With
-// none set, UTF-8 is assumed, as nearly every terminal today uses it.
+// none set the locale is C, and C (or POSIX) is not UTF-8: the lesson then
+// draws with ASCII alone, which any terminal shows, rather than send bytes
+// that a terminal set up for that locale may show as rubbish.
 
 namespace korvela {
 

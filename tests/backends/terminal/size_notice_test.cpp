@@ -58,7 +58,9 @@ TEST(SizeNotice, ANarrowLowTerminalGetsAsManyLinesAsFit) {
 }
 
 TEST(TerminalCharset, TheFirstLocaleVariableSetDecides) {
-    EXPECT_TRUE(locale_takes_utf8(nullptr, nullptr, nullptr));
+    EXPECT_FALSE(locale_takes_utf8(nullptr, nullptr, nullptr));  // none set: the C locale
+    EXPECT_FALSE(locale_takes_utf8("", "", ""));
+    EXPECT_FALSE(locale_takes_utf8(nullptr, nullptr, "POSIX"));
     EXPECT_TRUE(locale_takes_utf8(nullptr, nullptr, "C.UTF-8"));
     EXPECT_TRUE(locale_takes_utf8(nullptr, nullptr, "en_GB.utf8"));
     EXPECT_TRUE(locale_takes_utf8("", "", "de_DE.UTF-8"));

@@ -12,6 +12,8 @@ var korvelaKeys = (function () {
   };
   function input(e) {
     if (e.key === 'F10') return STOP << 24;  // with or without modifiers
+    // The stop key on a keyboard without F-keys (a tablet's, some laptops').
+    if (e.key === 'Enter' && e.ctrlKey && !e.altKey && !e.metaKey) return STOP << 24;
     if (e.isComposing) return null;
     // Browser and system shortcuts stay theirs; AltGr still types.
     var altGraph = e.getModifierState && e.getModifierState('AltGraph');
