@@ -7,8 +7,9 @@ A lesson of two texts and F10 sends its statements, read back from the
 store; with the store down the save is not held up and the statements wait
 in the queue; the next start, with the store up, sends them, each once.
 
-Needs the cmi5 tests' npm packages (scripts/cmi5.sh tools); skipped (exit
-status 77) where they are not installed.
+Needs the cmi5 tests' npm packages (scripts/cmi5.sh tools): the store and
+xapi-validation; the test with the store is skipped where they are not
+installed.
 
 usage: test_lrs.py path/to/korvela
 """
@@ -24,7 +25,7 @@ import tempfile
 import time
 import urllib.request
 
-from checks import expect, run_tests
+from checks import Skip, expect, run_tests
 from test_terminal import Terminal
 
 KORVELA = os.path.abspath(sys.argv[1])
@@ -32,7 +33,6 @@ HEADLESS_RUN = os.path.join(os.path.dirname(KORVELA), "tests", "headless_run")
 REPO = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CMI5_TESTS = os.path.join(REPO, "tests", "cmi5")
 SERVER = os.path.join(CMI5_TESTS, "node_modules", "xapi-statements", "dist", "server.js")
-SKIP = 77
 AUTH = "Basic dGVzdDp0ZXN0"  # test:test, the store's test sign-in
 HOME_PAGE = "https://school.example.org"
 LOGIN = 'AN"NA'  # a quote, which the statements must carry as typed
@@ -184,14 +184,26 @@ def wait_for(what, predicate):
         time.sleep(0.05)
 
 
+def invalid(statements):
+    """What xapi-validation finds wrong in the statements as the program
+    made them (the store adds stored, authority and version)."""
+    made = [{k: v for k, v in s.items() if k not in ("stored", "authority", "version")} for s in statements]
+    check = ("const validate = require('xapi-validation').default; let input = '';"
+             "process.stdin.on('data', (d) => { input += d; }).on('end', () => {"
+             "  const wrong = JSON.parse(input).flatMap((s) => validate(s).map((w) => `${w.path.join('.')}: ${w.data}`));"
+             "  process.stdout.write(JSON.stringify(wrong)); });")
+    done = subprocess.run(["node", "-e", check], input=json.dumps(made), capture_output=True, text=True, cwd=CMI5_TESTS,
+                          timeout=TIMEOUT, check=True)
+    return json.loads(done.stdout)
+
+
 def verbs(statements):
     return [s["verb"]["id"].rsplit("/", 1)[1] for s in statements]
 
 
 def test_statements_reach_the_store_and_wait_while_it_is_down():
     if not os.path.exists(SERVER):
-        print("skipped: the record store is not installed (scripts/cmi5.sh tools)")
-        sys.exit(SKIP)
+        raise Skip("the record store is not installed (scripts/cmi5.sh tools)")
     port = free_port()
     room = Room(port)
     store = Store(port, os.path.join(room.top, "store"))
@@ -214,6 +226,7 @@ def test_statements_reach_the_store_and_wait_while_it_is_down():
             expect(turns >= fewest > 0 and abs(r["score"]["scaled"] - round(fewest / turns, 4)) < 1e-9,
                    f"a text's result is {r}")
         expect(len({s["context"]["registration"] for s in got}) == 1, "the run's statements share no registration")
+        expect(invalid(got) == [], f"not valid xAPI: {invalid(got)}")
         with open(os.path.join(room.scores, "!BAN_NA.QX1"), "rb") as f:
             overall = f.read().split(b"\r\n")[1]
         expect(0 <= got[2]["result"]["score"]["raw"] <= 100, f"the score is {got[2]['result']}")
@@ -261,6 +274,32 @@ def test_statements_reach_the_store_and_wait_while_it_is_down():
         expect(len({s["context"]["registration"] for s in got}) == 2, "two runs, two registrations")
     finally:
         store.stop()
+        shutil.rmtree(room.top, ignore_errors=True)
+
+
+def test_settings_that_name_a_store_it_cannot_use_stop_the_start():
+    room = Room(free_port())
+    credentials = os.path.join(room.home, ".config", "korvela", "lrs-credentials")
+    settings = os.path.join(room.home, ".config", "korvela", "settings")
+    env = {k: v for k, v in os.environ.items() if k not in ("KORVELA_SCORES_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME")}
+    env["HOME"] = room.home
+
+    def start():
+        return subprocess.run([KORVELA, "--terminal"], cwd=room.scores, env=env, capture_output=True, text=True,
+                              timeout=TIMEOUT, stdin=subprocess.DEVNULL)
+    try:
+        os.chmod(credentials, 0o644)
+        done = start()
+        expect(done.returncode == 2 and f"chmod 600 '{credentials}'" in done.stderr and "test:test" not in done.stderr,
+               f"with the credentials readable by all: {done.returncode} {done.stderr!r}")
+        os.chmod(credentials, 0o600)
+        with open(settings, "a") as f:
+            f.write("lrs-endpoint = file:///etc/passwd\n")
+        done = start()
+        expect(done.returncode == 2 and "is not an http:// or https:// address" in done.stderr,
+               f"with a file: endpoint: {done.returncode} {done.stderr!r}")
+        expect(not os.listdir(room.scores), "a lesson that did not start left files")
+    finally:
         shutil.rmtree(room.top, ignore_errors=True)
 
 
