@@ -165,8 +165,12 @@ std::unique_ptr<LrsStore> lrs_store_from_settings(const Settings& settings, cons
                 "': " + std::strerror(made);
         return nullptr;
     }
-    return std::make_unique<LrsStore>(*home_page, std::move(queue),
-                                      curl_put(statements_url(*endpoint), credentials->key, credentials->secret));
+    PutStatement put = curl_put(statements_url(*endpoint), credentials->key, credentials->secret, error);
+    if (!put) {
+        error = lead + "korvela cannot send to it: " + error;
+        return nullptr;
+    }
+    return std::make_unique<LrsStore>(*home_page, std::move(queue), std::move(put));
 }
 
 }  // namespace korvela

@@ -1,6 +1,7 @@
 #include "backends/stores/lrs/statement_sender.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 
@@ -102,10 +103,66 @@ bool StatementSender::send_waiting() {
 
 namespace {
 
+constexpr const char* curl_library = "libcurl.so.4";
+
+// libcurl, opened when a record store is named: linked in, its libraries
+// (TLS, and more) would be loaded, and held in memory, by every lesson.
+struct CurlCalls {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) init;
+    decltype(&curl_easy_reset) reset;
+    decltype(&curl_easy_setopt) setopt;
+    decltype(&curl_easy_perform) perform;
+    decltype(&curl_easy_getinfo) getinfo;
+    decltype(&curl_easy_cleanup) cleanup;
+    decltype(&curl_easy_strerror) strerror;
+    decltype(&curl_slist_append) slist_append;
+    decltype(&curl_slist_free_all) slist_free_all;
+};
+
+template <typename Call>
+bool take(void* library, const char* name, Call& call) {
+    call = reinterpret_cast<Call>(::dlsym(library, name));
+    return call != nullptr;
+}
+
+// Opened once, and kept to the end; nothing with `error` set.
+const CurlCalls* curl_calls(std::string& error) {
+    static CurlCalls calls{};
+    static std::string failed;
+    static const bool opened = [] {
+        void* library = ::dlopen(curl_library, RTLD_NOW | RTLD_LOCAL);
+        if (!library) {
+            const char* why = ::dlerror();
+            failed = std::string("cannot load ") + curl_library + " (Debian's package libcurl4): " + (why ? why : "");
+            return false;
+        }
+        if (!(take(library, "curl_global_init", calls.global_init) && take(library, "curl_easy_init", calls.init) &&
+              take(library, "curl_easy_reset", calls.reset) && take(library, "curl_easy_setopt", calls.setopt) &&
+              take(library, "curl_easy_perform", calls.perform) && take(library, "curl_easy_getinfo", calls.getinfo) &&
+              take(library, "curl_easy_cleanup", calls.cleanup) &&
+              take(library, "curl_easy_strerror", calls.strerror) &&
+              take(library, "curl_slist_append", calls.slist_append) &&
+              take(library, "curl_slist_free_all", calls.slist_free_all))) {
+            failed = std::string(curl_library) + " lacks the calls korvela makes";
+            return false;
+        }
+        // Before any thread: libcurl's start is not safe beside another.
+        if (calls.global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) {
+            failed = std::string(curl_library) + " did not start";
+            return false;
+        }
+        return true;
+    }();
+    if (!opened) error = failed;
+    return opened ? &calls : nullptr;
+}
+
 struct Curl {
+    const CurlCalls* calls;
     CURL* handle = nullptr;
     ~Curl() {
-        if (handle) curl_easy_cleanup(handle);
+        if (handle) calls->cleanup(handle);
     }
 };
 
@@ -115,57 +172,66 @@ std::size_t keep_some(char* data, std::size_t size, std::size_t count, void* to)
     return size * count;
 }
 
+// A store's answer as the teacher is told it: one line of printable text,
+// whatever the server sent (it reaches a terminal).
+std::string printable(std::string_view body) {
+    std::string out;
+    for (const char c : body.substr(0, 300)) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+    return out;
+}
+
 int stop_asked(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<const std::atomic<bool>*>(stop)->load() ? 1 : 0;
 }
 
 }  // namespace
 
-PutStatement curl_put(const std::string& statements_url, const std::string& key, const std::string& secret) {
-    // Before any thread: libcurl's start is not safe beside another.
-    static const CURLcode started = curl_global_init(CURL_GLOBAL_DEFAULT);
-    auto curl = std::make_shared<Curl>();
+PutStatement curl_put(const std::string& statements_url, const std::string& key, const std::string& secret,
+                      std::string& error) {
+    const CurlCalls* calls = curl_calls(error);
+    if (!calls) return nullptr;
+    auto curl = std::make_shared<Curl>(Curl{calls});
     return [curl, statements_url, key, secret](const std::string& id, const std::string& json,
                                                const std::atomic<bool>& stop) -> PutAnswer {
-        if (started != CURLE_OK) return {0, "the network library did not start"};
-        if (!curl->handle) curl->handle = curl_easy_init();
+        const CurlCalls& call = *curl->calls;
+        if (!curl->handle) curl->handle = call.init();
         CURL* c = curl->handle;
         if (!c) return {0, "the network library did not start"};
-        curl_easy_reset(c);
+        call.reset(c);
         const std::string url = statements_url + "?statementId=" + id;
         std::string body;
         struct curl_slist* headers = nullptr;
-        headers = curl_slist_append(headers, "Content-Type: application/json");
-        headers = curl_slist_append(headers, "X-Experience-API-Version: 1.0.3");
-        curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "PUT");
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, json.data());
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size()));
-        curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
-        curl_easy_setopt(c, CURLOPT_USERNAME, key.c_str());
-        curl_easy_setopt(c, CURLOPT_PASSWORD, secret.c_str());
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
-        curl_easy_setopt(c, CURLOPT_TIMEOUT, 30L);
-        curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, keep_some);
-        curl_easy_setopt(c, CURLOPT_WRITEDATA, &body);
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stop_asked);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
-        const CURLcode done = curl_easy_perform(c);
-        curl_slist_free_all(headers);
-        if (done != CURLE_OK) return {0, std::string("no answer from the record store: ") + curl_easy_strerror(done)};
+        headers = call.slist_append(headers, "Content-Type: application/json");
+        headers = call.slist_append(headers, "X-Experience-API-Version: 1.0.3");
+        call.setopt(c, CURLOPT_URL, url.c_str());
+        call.setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+        call.setopt(c, CURLOPT_CUSTOMREQUEST, "PUT");
+        call.setopt(c, CURLOPT_POSTFIELDS, json.data());
+        call.setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(json.size()));
+        call.setopt(c, CURLOPT_HTTPHEADER, headers);
+        call.setopt(c, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC));
+        call.setopt(c, CURLOPT_USERNAME, key.c_str());
+        call.setopt(c, CURLOPT_PASSWORD, secret.c_str());
+        call.setopt(c, CURLOPT_NOSIGNAL, 1L);
+        call.setopt(c, CURLOPT_CONNECTTIMEOUT, 10L);
+        call.setopt(c, CURLOPT_TIMEOUT, 30L);
+        call.setopt(c, CURLOPT_WRITEFUNCTION, keep_some);
+        call.setopt(c, CURLOPT_WRITEDATA, &body);
+        call.setopt(c, CURLOPT_NOPROGRESS, 0L);
+        call.setopt(c, CURLOPT_XFERINFOFUNCTION, stop_asked);
+        call.setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(&stop));
+        const CURLcode done = call.perform(c);
+        call.slist_free_all(headers);
+        if (done != CURLE_OK) return {0, std::string("no answer from the record store: ") + call.strerror(done)};
         long status = 0;
-        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        call.getinfo(c, CURLINFO_RESPONSE_CODE, &status);
         PutAnswer answer{status, {}};
         if (status < 200 || (status >= 300 && status != 409)) {
             answer.why = "the record store answered " + std::to_string(status);
             if (status == 401 || status == 403)
                 answer.why += " (it does not take the key and secret of the credentials file)";
             else if (!body.empty())
-                answer.why += ": " + body;
+                answer.why += ": " + printable(body);
         }
         return answer;
     };

@@ -73,6 +73,9 @@ private:
 
 // A request over HTTP(S) with libcurl: PUT `statements_url`?statementId=ID
 // with Basic authentication from `key` and `secret`, and xAPI 1.0.3.
-PutStatement curl_put(const std::string& statements_url, const std::string& key, const std::string& secret);
+// Nothing, with `error` set, where libcurl cannot be loaded.  Called before
+// any sender's thread starts.
+PutStatement curl_put(const std::string& statements_url, const std::string& key, const std::string& secret,
+                      std::string& error);
 
 }  // namespace korvela
