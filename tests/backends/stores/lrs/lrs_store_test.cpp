@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "backends/stores/fan_out_store.h"
+#include "backends/stores/folder/folder_store.h"
 #include "backends/stores/lrs/lrs_store.h"
 #include "backends/stores/lrs/statement_queue.h"
 #include "backends/stores/lrs/statement_sender.h"
@@ -317,6 +319,37 @@ TEST_F(Queue, TheCredentialsFileIsItsOwnersAloneAndKeyColonSecret) {
     }
     EXPECT_FALSE(read_lrs_credentials((root / "none").string(), error));
     EXPECT_FALSE(read_lrs_credentials(root.string(), error));
+}
+
+// A store beside the folder that takes each file but cannot queue what it
+// is told (a full disk in the user's home, say).
+struct CannotQueue : RecordStore {
+    bool save(std::string_view, std::string_view, const NameJudge&) override { return true; }
+    std::string location(std::string_view) const override { return "/home/anna/.local/state/korvela/statements"; }
+    void progress(const LessonProgress&) override { throw ScoreFileError{61}; }
+};
+
+TEST(BesideTheFolder, AStatementThatCannotBeQueuedLeavesTheSaveASave) {
+    testing::Harness h;
+    h.use_store(std::make_unique<FanOutStore>(std::make_unique<FolderStore>(h.directory().string()),
+                                              std::make_unique<CannotQueue>()));
+    h.sign_in("ANNA", "OPB");
+    h.f10().line("");
+    // Saved, and this run's: "4" a minute later replaces it rather than
+    // keep it as an earlier run's.
+    h.when_row(5, "TEACHER'S MENU").then([](testing::Harness& s) {
+        LocalTime later = s.backend().local_time();
+        later.minute += 1;
+        s.backend().set_local_time(later);
+    });
+    h.line("4");
+    h.when_row(22, "SAVING SCORES").when_row(5, "TEACHER'S MENU").then([](testing::Harness& s) {
+        EXPECT_EQ(s.row(23), "NOT SAVED AGAIN: Error 61 disk full");
+    });
+    h.line("1");
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_NE(h.score_file("!BANNA.QX1").find("OVERALL SCORES FOR ANNA:  0"), std::string::npos);
+    EXPECT_FALSE(fs::exists(h.directory() / "earlier"));
 }
 
 TEST(LrsAddresses, OnlyWebAddressesAreEndpoints) {
