@@ -1,11 +1,12 @@
 #include "backends/stores/lrs/lrs_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "backends/stores/folder/settings.h"
@@ -22,32 +23,38 @@ std::chrono::milliseconds since(std::chrono::steady_clock::time_point then) {
 }  // namespace
 
 std::optional<LrsCredentials> read_lrs_credentials(const std::string& file, std::string& error) {
+    // What is checked is what is read: the file as opened.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat status {};
-    if (::stat(file.c_str(), &status) != 0) {
+    if (fd < 0 || ::fstat(fd, &status) != 0) {
         error = "cannot read the credentials file '" + file + "': " + std::strerror(errno);
+        if (fd >= 0) ::close(fd);
         return std::nullopt;
     }
-    if (!S_ISREG(status.st_mode)) {
-        error = "the credentials file '" + file + "' is not a file";
+    std::string bytes;
+    const auto refused = [&](std::string why) {
+        ::close(fd);
+        error = std::move(why);
         return std::nullopt;
-    }
-    if (status.st_uid != ::geteuid()) {
-        error =
-            "the credentials file '" + file + "' is not this user's own: it must belong to the user who runs korvela";
-        return std::nullopt;
-    }
+    };
+    if (!S_ISREG(status.st_mode)) return refused("the credentials file '" + file + "' is not a file");
+    if (status.st_uid != ::geteuid())
+        return refused("the credentials file '" + file +
+                       "' is not this user's own: it must belong to the user who runs korvela");
     if ((status.st_mode & 077) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(status.st_mode & 07777));
-        error = "the credentials file '" + file + "' may be read or changed by others (mode " + mode +
-                "); make it its owner's alone: chmod 600 '" + file + "'";
-        return std::nullopt;
+        return refused("the credentials file '" + file + "' may be read or changed by others (mode " + mode +
+                       "); make it its owner's alone: chmod 600 '" + file + "'");
     }
-    std::ifstream in(file);
-    if (!in) {
-        error = "cannot read the credentials file '" + file + "': " + std::strerror(errno);
-        return std::nullopt;
+    char chunk[4096];
+    for (ssize_t got; bytes.size() < 65536 && (got = ::read(fd, chunk, sizeof chunk)) != 0;) {
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return refused("cannot read the credentials file '" + file + "': " + std::strerror(errno));
+        bytes.append(chunk, static_cast<std::size_t>(got));
     }
+    ::close(fd);
+    std::istringstream in(bytes);
     std::string line;
     for (std::string text; std::getline(in, text);) {
         while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();

@@ -319,6 +319,11 @@ TEST_F(Queue, TheCredentialsFileIsItsOwnersAloneAndKeyColonSecret) {
     }
     EXPECT_FALSE(read_lrs_credentials((root / "none").string(), error));
     EXPECT_FALSE(read_lrs_credentials(root.string(), error));
+    // A FIFO is refused at once, not waited on.
+    const std::string fifo = (root / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(read_lrs_credentials(fifo, error));
+    EXPECT_NE(error.find("is not a file"), std::string::npos) << error;
 }
 
 // A store beside the folder that takes each file but cannot queue what it
