@@ -47,6 +47,9 @@ built() {
   return "$status"
 }
 
+# The record store the program's statements are sent to in its tests
+# (tests/e2e/test_lrs.py) is one of the cmi5 tests' npm packages.
+bash scripts/cmi5.sh tools
 stage_begin "running the tests (ctest in build/test)"
 counted build/test/ctest.log ctest ctest --test-dir build/test --output-on-failure -j "$test_jobs"
 stage_end

@@ -1,5 +1,6 @@
 // korvela: a keyboard-driven lesson in putting lines in order.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,10 +14,12 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "backends/stores/fan_out_store.h"
 #include "backends/stores/folder/atomic_file.h"
 #include "backends/stores/folder/documents_folder.h"
 #include "backends/stores/folder/folder_store.h"
 #include "backends/stores/folder/settings.h"
+#include "backends/stores/lrs/lrs_store.h"
 #include "backends/terminal/terminal_backend.h"
 #include "backends/window_loader/window_loader.h"
 #include "console/console.h"
@@ -32,8 +35,11 @@ std::string environment(const char* name) {
 }
 
 // The rules the lesson and the report share for where score files are.
+// `lrs`, when given, takes the record store's settings: the user's where
+// she has them, otherwise the system's.
 korvela::ScoresFolderChoice scores_folder_choice(const std::optional<std::string>& scores_dir, bool in_documents,
-                                                 std::FILE* err, const char* program) {
+                                                 std::FILE* err, const char* program,
+                                                 korvela::Settings* lrs = nullptr) {
     const std::string home = environment("HOME");
     const korvela::Settings user =
         korvela::read_settings_file(korvela::user_settings_file(home, environment("XDG_CONFIG_HOME")), home);
@@ -41,6 +47,11 @@ korvela::ScoresFolderChoice scores_folder_choice(const std::optional<std::string
     for (const auto* settings : {&system, &user}) {
         for (const std::string& problem : settings->problems)
             std::fprintf(err, "%s: warning: %s\n", program, problem.c_str());
+    }
+    if (lrs) {
+        for (auto setting :
+             {&korvela::Settings::lrs_endpoint, &korvela::Settings::lrs_credentials, &korvela::Settings::lrs_home_page})
+            (*lrs).*setting = user.*setting ? user.*setting : system.*setting;
     }
     return korvela::choose_scores_folder(scores_dir, environment("KORVELA_SCORES_DIR"), user, system, in_documents);
 }
@@ -54,11 +65,30 @@ std::string documents_scores_folder() {
 
 // Where this lesson keeps its score files.  Empty, with `error` set, when
 // the desktop's folder cannot be made.
-std::string scores_folder(const korvela::CommandLine& options, std::string& error) {
+std::string scores_folder(const korvela::CommandLine& options, std::string& error, korvela::Settings& lrs) {
     const korvela::ScoresFolderChoice choice =
-        scores_folder_choice(options.scores_dir, options.scores_in_documents, stderr, "korvela");
+        scores_folder_choice(options.scores_dir, options.scores_in_documents, stderr, "korvela", &lrs);
     if (!choice.documents) return choice.folder;
     return korvela::make_documents_scores_folder(environment("HOME"), environment("XDG_CONFIG_HOME"), error).string();
+}
+
+// What the record store's sender could not send before the end waits for
+// the next start; the teacher is told where.
+void tell_what_waits(korvela::LrsStore& lrs) {
+    constexpr std::chrono::seconds grace{3};
+    const std::size_t waiting = lrs.finish(grace);
+    if (waiting > 0) {
+        const std::string problem = lrs.problem();
+        std::fprintf(stderr,
+                     "korvela: %zu statement%s for the learning record store wait%s in %s%s%s%s; the next start "
+                     "sends them\n",
+                     waiting, waiting == 1 ? "" : "s", waiting == 1 ? "s" : "", lrs.queue_folder().c_str(),
+                     problem.empty() ? "" : " (", problem.c_str(), problem.empty() ? "" : ")");
+    }
+    if (const std::size_t refused = lrs.set_aside()) {
+        std::fprintf(stderr, "korvela: the learning record store refused %zu statement%s; kept in %s/refused\n",
+                     refused, refused == 1 ? "" : "s", lrs.queue_folder().c_str());
+    }
 }
 
 // The report's CSV and page take the place of what stands under their names.
@@ -100,7 +130,8 @@ int main(int argc, char** argv) {
     // Before any student begins: a lesson whose scores cannot be kept is
     // not worth starting.
     std::string error;
-    const std::string scores_dir = scores_folder(options, error);
+    korvela::Settings lrs_settings;
+    const std::string scores_dir = scores_folder(options, error, lrs_settings);
     if (scores_dir.empty()) {
         std::fprintf(stderr, "korvela: %s\n", error.c_str());
         return 2;
@@ -120,6 +151,19 @@ int main(int argc, char** argv) {
         if (!reading.problems.empty()) return 2;
         lesson.kept.own_texts = std::move(reading.texts);
     }
+
+    // The score files go to the folder; where the settings name a learning
+    // record store, the lesson's statements go there too.
+    std::unique_ptr<korvela::RecordStore> store = std::make_unique<korvela::FolderStore>(scores_dir);
+    error.clear();
+    std::unique_ptr<korvela::LrsStore> lrs = korvela::lrs_store_from_settings(
+        lrs_settings, korvela::statement_queue_folder(environment("HOME"), environment("XDG_STATE_HOME")), error);
+    if (!lrs && !error.empty()) {
+        std::fprintf(stderr, "korvela: %s\n", error.c_str());
+        return 2;
+    }
+    korvela::LrsStore* const statements = lrs.get();
+    if (lrs) store = std::make_unique<korvela::FanOutStore>(std::move(store), std::move(lrs));
 
     std::unique_ptr<korvela::Backend> backend;
 #ifdef KORVELA_HAVE_WINDOW
@@ -145,7 +189,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    korvela::FolderStore store(scores_dir);
     korvela::Console console(*backend);
-    return korvela::run_program(console, store, lesson);
+    const int status = korvela::run_program(console, *store, lesson);
+    if (statements) tell_what_waits(*statements);  // the display is back by now
+    return status;
 }

@@ -17,7 +17,9 @@ namespace korvela {
 // done and after every save.
 struct LessonProgress {
     std::string score_file;  // the file's bytes as a save writes them at this moment
-    int text = 0;            // the text just done; 0 after a save
+    std::string login_name;  // of the student signed in (empty: nobody)
+    std::string section_code;
+    int text = 0;  // the text just done; 0 after a save
     std::string title;
     int turns = 0;
     int fewest_turns = 0;
@@ -72,6 +74,9 @@ public:
 
     // Most stores keep files only and ignore this.  Throws ScoreFileError.
     virtual void progress(const LessonProgress& /*progress*/) {}
+    // A run begins (the title screen): progress from here on is the next
+    // student's.
+    virtual void run_started() {}
     // Whether everything goes to one learner's record: then a run is one
     // learner's, and the next student starts under their own name.
     virtual bool one_learner() const { return false; }

@@ -60,6 +60,7 @@ void Records::forget() {
     saved_since_start_ = false;
     saved_location_.clear();
     last_name_.clear();
+    store_.run_started();
 }
 
 }  // namespace korvela

@@ -52,7 +52,8 @@ public:
     // Where the last good save of this run went; empty before one.
     const std::string& saved_location() const { return saved_location_; }
 
-    // The start of a run: no save made, none failed.
+    // The start of a run: no save made, none failed; the store is told
+    // (RecordStore::run_started).
     void forget();
 
 private:

@@ -10,6 +10,8 @@ namespace {
 LessonProgress progress_of(const Lesson& lesson, const ScoreRecord& record) {
     LessonProgress progress;
     progress.score_file = score_file_bytes(record);
+    progress.login_name = lesson.student.login_name;
+    progress.section_code = lesson.student.section_code;
     progress.score = gradebook_score(lesson.results.tries_table, fewest_turns_table());
     progress.completed = lesson.results.texts_done() >= 10;
     return progress;

@@ -42,9 +42,13 @@ Step save_scores(Lesson& lesson, Console& console, Records& records) {
             const std::string name = n == 1 ? record.file_name : numbered_name(record.file_name, n);
             const std::string disk_name = score_file_disk_name(name);
             if (!records.save(console, disk_name, bytes, judge)) continue;
-            tell_saved(lesson, console, records, record);
             saved_at.push_back(record.date + " " + record.time);
             lesson.results.saved_as = name == record.file_name ? std::string() : disk_name;
+            // The file is saved: a store that then refuses the progress
+            // (said on the screen) changes nothing of that.
+            try {
+                tell_saved(lesson, console, records, record);
+            } catch (const SaveFailed&) {}
             return Step::teachers_menu;
         }
         // No name left: the save fails (an empty name) rather than replace a

@@ -41,6 +41,11 @@ void FanOutStore::progress(const LessonProgress& progress) {
     if (first_failed) throw *first_failed;
 }
 
+void FanOutStore::run_started() {
+    first_->run_started();
+    second_->run_started();
+}
+
 bool FanOutStore::one_learner() const { return first_->one_learner() || second_->one_learner(); }
 
 }  // namespace korvela

@@ -28,6 +28,7 @@ public:
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override;
     std::string location(std::string_view name) const override;
     void progress(const LessonProgress& progress) override;
+    void run_started() override;
     bool one_learner() const override;
 
 private:

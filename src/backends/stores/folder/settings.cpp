@@ -16,6 +16,32 @@ std::string_view trimmed(std::string_view text) {
 
 std::string where(const fs::path& file, int line) { return file.string() + ":" + std::to_string(line) + ": "; }
 
+// The record store's settings; false for a name that is none of them.
+bool read_lrs_setting(Settings& settings, const fs::path& file, int number, std::string_view name,
+                      std::string_view value, std::string_view home) {
+    std::optional<std::string>* setting = name == "lrs-endpoint"      ? &settings.lrs_endpoint
+                                          : name == "lrs-credentials" ? &settings.lrs_credentials
+                                          : name == "lrs-homepage"    ? &settings.lrs_home_page
+                                                                      : nullptr;
+    if (!setting) return false;
+    std::string text(value);
+    if (value.empty()) {
+        settings.problems.push_back(where(file, number) + std::string(name) + " needs a value");
+        return true;
+    }
+    if (setting == &settings.lrs_credentials) {
+        if (value.starts_with("~/") && home.empty()) {
+            settings.problems.push_back(where(file, number) + "lrs-credentials begins with ~ but HOME is not set");
+            return true;
+        }
+        fs::path path = value.starts_with("~/") ? fs::path(home) / text.substr(2) : fs::path(text);
+        if (path.is_relative()) path = file.parent_path() / path;
+        text = path.lexically_normal().string();
+    }
+    *setting = text;
+    return true;
+}
+
 }  // namespace
 
 Settings read_settings_file(const fs::path& file, std::string_view home) {
@@ -35,9 +61,11 @@ Settings read_settings_file(const fs::path& file, std::string_view home) {
         const std::string_view name = trimmed(line.substr(0, equals));
         std::string_view value = trimmed(line.substr(equals + 1));
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (read_lrs_setting(settings, file, number, name, value, home)) continue;
         if (name != "scores-dir") {
             settings.problems.push_back(where(file, number) + "unknown setting '" + std::string(name) +
-                                        "'; the one setting is scores-dir");
+                                        "'; the settings are scores-dir, lrs-endpoint, lrs-credentials and "
+                                        "lrs-homepage");
             continue;
         }
         if (value.empty()) {
@@ -89,6 +117,8 @@ Settings read_system_settings(std::string_view config_dirs, std::string_view hom
             merged.scores_dir = one.scores_dir;
             merged.scores_dir_from = one.scores_dir_from;
         }
+        for (auto setting : {&Settings::lrs_endpoint, &Settings::lrs_credentials, &Settings::lrs_home_page})
+            if (!(merged.*setting)) merged.*setting = one.*setting;
         merged.problems.insert(merged.problems.end(), one.problems.begin(), one.problems.end());
     }
     return merged;

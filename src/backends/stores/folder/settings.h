@@ -18,7 +18,12 @@ inline constexpr std::string_view settings_file_name = "korvela/settings";
 struct Settings {
     std::optional<std::string> scores_dir;
     std::filesystem::path scores_dir_from;  // the file that named it
-    std::vector<std::string> problems;      // "FILE:LINE: what is wrong", each left out
+    // A learning record store for the lesson's statements: its xAPI
+    // endpoint, the file with its key and secret (a relative one taken from
+    // the settings file's folder), and the home page of the accounts the
+    // students' login names are (lrs-endpoint, lrs-credentials, lrs-homepage).
+    std::optional<std::string> lrs_endpoint, lrs_credentials, lrs_home_page;
+    std::vector<std::string> problems;  // "FILE:LINE: what is wrong", each left out
 };
 
 // One settings file; a missing file is no settings and no problem.  A

@@ -54,7 +54,9 @@ TEST_F(SettingsFiles, WhatAFileMaySay) {
         {"scores-dir = ~/scores\n", "/home/anna/scores", ""},
         {"scores-dir = shared\n", folder + "/korvela/shared", ""},
         {"scores-dir = /a\nscores-dir = /b\n", "/b", ""},
-        {"scores_dir = /srv/class\n", std::nullopt, "1: unknown setting 'scores_dir'; the one setting is scores-dir"},
+        {"scores_dir = /srv/class\n", std::nullopt,
+         "1: unknown setting 'scores_dir'; the settings are scores-dir, lrs-endpoint, lrs-credentials and "
+         "lrs-homepage"},
         {"scores-dir /srv/class\n", std::nullopt, "1: expected NAME = VALUE, such as scores-dir = /srv/class"},
         {"scores-dir =\n", std::nullopt, "1: scores-dir needs a folder"},
     };
@@ -72,6 +74,35 @@ TEST_F(SettingsFiles, WhatAFileMaySay) {
     }
     EXPECT_FALSE(read_settings_file(root / "missing", "").scores_dir);
     EXPECT_TRUE(read_settings_file(root / "missing", "").problems.empty());
+}
+
+TEST_F(SettingsFiles, ALearningRecordStoreIsNamedByThreeLines) {
+    const std::string folder = (root / "etc").string();
+    const fs::path file = put(folder,
+                              "lrs-endpoint = https://lrs.example.org/xapi/\n"
+                              "lrs-credentials = lrs-key\n"
+                              "lrs-homepage = \"https://school.example.org\"\n");
+    Settings settings = read_settings_file(file, "/home/anna");
+    EXPECT_TRUE(settings.problems.empty());
+    EXPECT_EQ(settings.lrs_endpoint, "https://lrs.example.org/xapi/");
+    EXPECT_EQ(settings.lrs_credentials, folder + "/korvela/lrs-key");  // beside the settings file
+    EXPECT_EQ(settings.lrs_home_page, "https://school.example.org");
+    EXPECT_FALSE(settings.scores_dir);
+    EXPECT_EQ(read_settings_file(put(folder, "lrs-credentials = ~/.lrs\n"), "/home/anna").lrs_credentials,
+              "/home/anna/.lrs");
+    settings = read_settings_file(put(folder, "lrs-endpoint =\nlrs-credentials = ~/.lrs\n"), "");
+    EXPECT_EQ(settings.problems,
+              (std::vector<std::string>{file.string() + ":1: lrs-endpoint needs a value",
+                                        file.string() + ":2: lrs-credentials begins with ~ but HOME is not set"}));
+    EXPECT_FALSE(settings.lrs_endpoint || settings.lrs_credentials);
+
+    // Each line from the system's most important file that has it.
+    put(root / "site", "lrs-homepage = https://site.example.org\n");
+    put(root / "vendor",
+        "lrs-endpoint = https://vendor.example.org/xapi/\nlrs-homepage = https://vendor.example.org\n");
+    const Settings system = read_system_settings((root / "site").string() + ":" + (root / "vendor").string(), "");
+    EXPECT_EQ(system.lrs_home_page, "https://site.example.org");
+    EXPECT_EQ(system.lrs_endpoint, "https://vendor.example.org/xapi/");
 }
 
 TEST_F(SettingsFiles, TheSystemsFirstFolderThatNamesTheScoresFolderCounts) {
