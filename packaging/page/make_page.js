@@ -1,17 +1,17 @@
 // Puts korvela.html together at build time: the page's HTML with the
-// program's JavaScript, the zip writer and its licence, the program's
-// WebAssembly gzip-compressed and base64-encoded, and before it the view's
-// own small WebAssembly and the lesson's first screen (from the program,
-// run under node by FIRST_FRAME.js), all in the one file.
+// program's JavaScript and WebAssembly, each gzip-compressed and
+// base64-encoded, and before them the view's own small WebAssembly and the
+// lesson's first screen (from the program, run under node by
+// FIRST_FRAME.js), all in the one file.
 //
-//   node make_page.js SHELL.html PROGRAM.js PROGRAM.wasm VIEW.wasm FIRST_FRAME.js FFLATE_DIR OUT.html
+//   node make_page.js SHELL.html PROGRAM.js PROGRAM.wasm VIEW.wasm FIRST_FRAME.js OUT.html
 'use strict';
 const fs = require('node:fs');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { execFileSync } = require('node:child_process');
 
-const [shellFile, programFile, wasmFile, viewFile, firstFrameTool, fflateDir, outFile] = process.argv.slice(2);
+const [shellFile, programFile, wasmFile, viewFile, firstFrameTool, outFile] = process.argv.slice(2);
 
 // A script's text as it may stand between <script> and </script>.
 function script(text, what) {
@@ -19,12 +19,8 @@ function script(text, what) {
   return `<script>${text}</script>`;
 }
 
-const licence = fs.readFileSync(`${fflateDir}/LICENSE`, 'utf8').replace(/\*\//g, '* /');
-const { version } = JSON.parse(fs.readFileSync(`${fflateDir}/package.json`, 'utf8'));
-const zipWriter = `/* fflate ${version} (npm), the zip writer of "Download all":\n${licence}*/\n` +
-  fs.readFileSync(`${fflateDir}/umd/index.js`, 'utf8');
-// Compressed as tightly as gzip goes: the browser inflates it once per load.
-const wasm = zlib.gzipSync(fs.readFileSync(wasmFile), { level: 9 }).toString('base64');
+// Compressed as tightly as gzip goes: the browser inflates them once per load.
+const packed = (file) => zlib.gzipSync(fs.readFileSync(file), { level: 9 }).toString('base64');
 
 // The first screen as first_frame.js reads it: the two colours, then the
 // pixels eight a byte as runs of zero bytes and of bytes as they are.  (Node's
@@ -66,10 +62,9 @@ const own = (name) => fs.readFileSync(path.join(__dirname, '../../src/backends/w
 const text = (id, body, what) => script(body, what).replace('<script>', `<script type="text/plain" id="${id}">`);
 // Right after the stage, before the rest of the page is read: the view and
 // the first screen, shown at once (screen_fit.js, first_frame.js).  At the
-// end of the page: the program's WebAssembly, and its compile started at
-// once (wasm_start.js), so that the browser compiles it while the rest is
-// read and run.  The zip writer is only needed for "Download all": it stays
-// text (page.js runs it when first asked).
+// end of the page, as text the parser only reads: the program's WebAssembly
+// and its script, both compressed; wasm_start.js starts them once the first
+// frame is drawn.
 const firstScreen = [
   text('view-wasm', viewModule(), 'the view\'s WebAssembly'),
   text('first-frame', firstFrame(), 'the first screen'),
@@ -77,10 +72,9 @@ const firstScreen = [
   script(`${own('screen_fit.js')}\n${own('first_frame.js')}`, 'screen_fit.js and first_frame.js'),
 ].join('\n');
 const scripts = [
-  text('program-wasm', wasm, 'the program\'s WebAssembly'),
+  text('program-wasm', packed(wasmFile), 'the program\'s WebAssembly'),
+  text('program', packed(programFile), programFile),
   script(own('wasm_start.js'), 'wasm_start.js'),
-  script(fs.readFileSync(programFile, 'utf8'), programFile),
-  text('zip-writer', zipWriter, 'the zip writer'),
 ].join('\n');
 fs.writeFileSync(`${outFile}.tmp`, shell.replace('{{{ FIRST SCREEN }}}', () => firstScreen).replace('{{{ SCRIPT }}}', () => scripts));
 fs.renameSync(`${outFile}.tmp`, outFile);

@@ -1,9 +1,10 @@
 // The lesson's first screen, shown as soon as the page is read this far,
 // before the program is: its title screen, the same at every start, taken
 // from the program itself when the page was put together
-// (first_frame_tool.cpp, make_page.js).  The program shows the very same
-// screen when it starts, so nothing changes then.  Keys pressed before the
-// program can take them are kept for it (page.js asks for them).
+// (first_frame_tool.cpp, make_page.js).  It is shown small, scaled by the
+// browser (screen_fit.js), which makes the first frame cheap; the program
+// shows the very same screen when it starts, sharp.  Keys pressed before
+// the program can take them are kept for it (page.js asks for them).
 //
 // The screen comes as base64 of: colour 0 and colour 1 as the canvas shows
 // them (RGBA, four bytes each), then the 16000 bytes of its pixels (eight a

@@ -13,22 +13,23 @@
 //    makes the program's first screen depend on anything (a setting, a kept
 //    file, the time) must give up that early screen: the test
 //    first_frame.test.js holds the program back and compares the two;
-//  - the program's WebAssembly, gzip-compressed, handed to the browser's
-//    compiler as soon as it is read (wasm_start.js, wasm_loader.js);
-//  - the program's script: emscripten's glue with the page's scripts before
-//    it, in the order the build lists them (korvela_page_scripts): the
-//    platform (platform_page.js, runtime_search.js, scorm.js, policy.js), the
-//    keys (keys.js, keyboard.js), the tone (sound.js), the spoken screen
-//    (speech.js), the screen (view.js), leaving (leaving.js), the kept score
-//    files (kept_files.js), this file, then the page's calls into the
-//    program (program_calls.js), the class report (report_panel.js) and the
-//    teacher's texts (own_texts.js);
-//  - the zip writer, as text until "Download all" first needs it.
-// The program starts and shows the same first screen, so nothing changes on
-// the view; view.js marks that moment (the performance mark
-// korvela-program-first-frame) and lays out the rest of the page a frame
-// later.  `scripts/web.sh bench` gives the first frame and the program's own
-// beside a page of one canvas.
+//  - the program's WebAssembly and its script, both gzip-compressed text
+//    that wasm_start.js starts once the first screen is on the display: the
+//    WebAssembly handed to the browser's compiler (wasm_loader.js
+//    instantiates it), the script run: emscripten's glue with the page's
+//    scripts before it, in the order the build lists them
+//    (korvela_page_scripts): the platform (platform_page.js,
+//    runtime_search.js, scorm.js, policy.js), the keys (keys.js,
+//    keyboard.js), the tone (sound.js), the spoken screen (speech.js), the
+//    screen (view.js), leaving (leaving.js), the kept score files
+//    (kept_files.js), this file, then the page's calls into the program
+//    (program_calls.js), the class report (report_panel.js) and the
+//    teacher's texts (own_texts.js).
+// The program starts and shows the same first screen, which the view then
+// shows sharp in device pixels (screen_fit.js); view.js marks that moment
+// (the performance mark korvela-program-first-frame) and lays out the rest
+// of the page a frame later.  `scripts/web.sh bench` gives the first frame
+// and the program's own beside a page of one canvas.
 var korvela = (function () {
   var ending = document.getElementById('ending');
   function report(line) {

@@ -11,6 +11,13 @@
 // number; with ?scale=whole in the address the picture only ever takes
 // whole numbers.  This comes before the program in the page: the view works
 // before the program is read (first_frame.js).
+//
+// Until the program first paints, the view shows the first screen small:
+// the view's canvas at 640x400, scaled to the picture's place by the browser
+// (object-fit, and image-rendering: pixelated in shell.html), so that the
+// page's first frame costs little; the program's first paint, of the same
+// screen, makes the canvas the view's size in device pixels and the
+// picture sharp, in the same task (no frame shows the view blank).
 
 // Bytes from base64 text (the page's embedded WebAssembly and first screen).
 function korvelaBytes(text) {
@@ -29,6 +36,8 @@ var korvelaFit = (function () {
   var at = null;        // the picture's size and place in the view
   var sized = false;    // the module's picture has that size
   var picture = 0, image = null;  // the picture in the module's memory, and as an ImageData
+  var small = true;     // until the program first paints: the view's size waits
+  var exactSize = null; // the browser's last count of the view's device pixels
 
   // The module is a few kilobytes: compiled and started at once, or, where
   // the browser compiles only smaller ones on the page's thread, as soon as
@@ -90,7 +99,13 @@ var korvelaFit = (function () {
     else into.fill(0, base + from, base + to);
     if (!module) return;
     var taken = module.korvela_view_take_rows(first, last);
-    if (!painted) {
+    if (small) {
+      small = false;
+      painted = true;
+      view.style.objectFit = '';
+      at = null;
+      measure(exactSize);  // which shows all of it
+    } else if (!painted) {
       painted = true;
       show(0, HEIGHT - 1);
     } else if (taken >= 0) {
@@ -109,6 +124,13 @@ var korvelaFit = (function () {
     memory().set(bits, module.korvela_view_bits());
     module.korvela_view_screen_from_bits(colour0, colour1);
     painted = true;
+    if (small) {
+      view.width = SHAPE_WIDTH;
+      view.height = SHAPE_HEIGHT;
+      view.style.objectFit = 'contain';
+      at = layout(SHAPE_WIDTH, SHAPE_HEIGHT);
+      sized = false;
+    }
     show(0, HEIGHT - 1);
     return new ImageData(new Uint8ClampedArray(module.memory.buffer, screenAt, ROW_BYTES * HEIGHT), 640, HEIGHT);
   }
@@ -145,6 +167,7 @@ var korvelaFit = (function () {
 
   // The view's size in device pixels.
   function resize(width, height) {
+    if (small) return;
     if (width < 1 || height < 1 || (at && width === view.width && height === view.height)) return;
     // A new size clears the view, and an opaque canvas is cleared to black:
     // the margins need no painting.
@@ -159,6 +182,8 @@ var korvelaFit = (function () {
   // that agrees with the CSS size times the device pixel ratio (it is then
   // exact; an emulated ratio leaves it at CSS pixels).
   function measure(exact) {
+    if (exact) exactSize = { inlineSize: exact.inlineSize, blockSize: exact.blockSize };
+    if (small) return;
     var ratio = window.devicePixelRatio || 1, box = view.getBoundingClientRect();
     var width = Math.round(box.width * ratio), height = Math.round(box.height * ratio);
     if (exact && Math.abs(exact.inlineSize - width) <= 1 && Math.abs(exact.blockSize - height) <= 1) {
