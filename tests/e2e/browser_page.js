@@ -30,7 +30,14 @@ async function openPage({ downloads, beforeLoad, beforeLoadArg, browser: running
   }
   if (beforeLoad) await page.evaluateOnNewDocument(beforeLoad, beforeLoadArg);
   await page.goto(url || pathToFileURL(PAGE).href);
+  if (!url) await started(page);
   return { browser, page, errors };
+}
+
+// The page runs the program's script a frame after it is loaded: until
+// then only the first screen is there (and keys pressed are kept for it).
+async function started(page) {
+  await page.waitForFunction(() => typeof korvela === 'object', { timeout: 60000, polling: 50 });
 }
 
 // Puppeteer's key names; a single character is typed as itself.
@@ -173,5 +180,5 @@ function decodePng(png) {
 }
 
 module.exports = {
-  PAGE, decodePng, program, WIDTH, HEIGHT, openPage, press, typed, canvasColours, waitForCanvas, waitFor, downloadedFile, listen, waitForSpoken, headless, solution,
+  PAGE, decodePng, started, program, WIDTH, HEIGHT, openPage, press, typed, canvasColours, waitForCanvas, waitFor, downloadedFile, listen, waitForSpoken, headless, solution,
 };

@@ -35,6 +35,8 @@ var korvelaFirstFrame = (function () {
   } catch (e) {
     // the program draws it in a moment
   }
+  // The screen has the keys from the start, as when the program runs.
+  document.getElementById('screen').focus();
 
   // The keys pressed so far; from now on the page takes them itself.
   function takeKeys() {
