@@ -29,14 +29,10 @@ var korvelaFirstFrame = (function () {
       i += 2 + given;
     }
     var colours = new Uint32Array(packed.slice(0, 8).buffer);
-    // The view first: #screen, which only holds the screen, after it.
-    var image = korvelaFit.paintBits(bits, colours[0], colours[1]);
-    if (image) document.getElementById('screen').getContext('2d', { alpha: false }).putImageData(image, 0, 0);
+    korvelaFit.paintBits(bits, colours[0], colours[1]);
   } catch (e) {
     // the program draws it in a moment
   }
-  // The screen has the keys from the start, as when the program runs.
-  document.getElementById('screen').focus();
 
   // The keys pressed so far; from now on the page takes them itself.
   function takeKeys() {

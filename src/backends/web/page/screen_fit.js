@@ -13,11 +13,12 @@
 // before the program is read (first_frame.js).
 //
 // Until the program first paints, the view shows the first screen small:
-// the view's canvas at 640x400, scaled to the picture's place by the browser
-// (object-fit, and image-rendering: pixelated in shell.html), so that the
-// page's first frame costs little; the program's first paint, of the same
-// screen, makes the canvas the view's size in device pixels and the
-// picture sharp, in the same task (no frame shows the view blank).
+// the view's canvas at 640x400, each row of #screen twice, scaled to the
+// picture's place by the browser (object-fit, and image-rendering:
+// pixelated in shell.html), so that the page's first frame costs little;
+// the program's first paint, of the same screen, makes the canvas the
+// view's size in device pixels and the picture sharp, in the same task (no
+// frame shows the view blank).
 
 // Bytes from base64 text (the page's embedded WebAssembly and first screen).
 function korvelaBytes(text) {
@@ -115,24 +116,29 @@ var korvelaFit = (function () {
 
   // A whole screen eight pixels a byte (the first in the highest bit, row
   // by row) in the two colours given (RGBA, as 32-bit words in memory
-  // order): on the view, and given back as an ImageData for #screen.
+  // order), before the program first paints: on #screen, and from there,
+  // small, on the view.
   function paintBits(bits, colour0, colour1) {
+    if (!small) return;
     if (!module) {
       waiting = { bits: bits, colour0: colour0, colour1: colour1 };
-      return null;
+      return;
     }
     memory().set(bits, module.korvela_view_bits());
     module.korvela_view_screen_from_bits(colour0, colour1);
     painted = true;
-    if (small) {
-      view.width = SHAPE_WIDTH;
-      view.height = SHAPE_HEIGHT;
-      view.style.objectFit = 'contain';
-      at = layout(SHAPE_WIDTH, SHAPE_HEIGHT);
-      sized = false;
+    var rows = new Uint8ClampedArray(module.memory.buffer, screenAt, ROW_BYTES * HEIGHT);
+    document.getElementById('screen').getContext('2d', { alpha: false }).putImageData(new ImageData(rows, 640, HEIGHT), 0, 0);
+    var twice = new Uint8ClampedArray(ROW_BYTES * SHAPE_HEIGHT);
+    for (var y = 0; y < HEIGHT; ++y) {
+      var row = rows.subarray(y * ROW_BYTES, (y + 1) * ROW_BYTES);
+      twice.set(row, 2 * y * ROW_BYTES);
+      twice.set(row, (2 * y + 1) * ROW_BYTES);
     }
-    show(0, HEIGHT - 1);
-    return new ImageData(new Uint8ClampedArray(module.memory.buffer, screenAt, ROW_BYTES * HEIGHT), 640, HEIGHT);
+    view.width = SHAPE_WIDTH;
+    view.height = SHAPE_HEIGHT;
+    view.style.objectFit = 'contain';
+    context.putImageData(new ImageData(twice, SHAPE_WIDTH, SHAPE_HEIGHT), 0, 0);
   }
 
   // Rows first..last of the module's copy of the screen, on the view.
