@@ -1,7 +1,7 @@
-// The lesson's first screen is on the page before the program is read: the
-// very screen the program then shows, pixel for pixel on #screen, on the
-// view small and scaled by the browser until the program shows it sharp;
-// and keys pressed before the program runs reach it.
+// The lesson's first screen is on the page before the program runs: the
+// very screen the program then shows, as an image the browser scales until
+// the program shows it sharp in the same place; and keys pressed before the
+// program runs reach it.
 'use strict';
 const assert = require('node:assert/strict');
 const { test } = require('node:test');
@@ -43,16 +43,25 @@ async function shown(page) {
   });
 }
 
-// The view's pixels as 0 (dark) and 1 (lit), row by row.
-async function viewBits(page) {
-  const bits = await page.evaluate(() => {
-    const view = document.getElementById('view');
-    const rgba = view.getContext('2d').getImageData(0, 0, view.width, view.height).data;
-    let out = '';
-    for (let i = 0; i < rgba.length; i += 4) out += rgba[i] > 127 ? '1' : '0';
-    return out;
+// The first screen's image as 0 (dark) and 1 (lit), row by row, and how
+// the browser fits it to the stage; null once it is gone.
+async function firstScreen(page) {
+  const found = await page.evaluate(() => {
+    const image = document.getElementById('first-screen');
+    if (!image) return null;
+    const canvas = document.createElement('canvas');
+    canvas.width = image.naturalWidth;
+    canvas.height = image.naturalHeight;
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const rgba = context.getImageData(0, 0, canvas.width, canvas.height).data;
+    let bits = '';
+    for (let i = 0; i < rgba.length; i += 4) bits += rgba[i] > 127 ? '1' : '0';
+    const style = getComputedStyle(image), box = image.getBoundingClientRect(), stage = document.getElementById('stage');
+    return { size: `${canvas.width}x${canvas.height}`, fit: style.objectFit, rendering: style.imageRendering,
+             inStage: image.parentElement === stage && box.width === stage.clientWidth && box.height === stage.clientHeight, bits };
   });
-  return Buffer.from(bits.split('').map(Number));
+  return found && { ...found, bits: Buffer.from(found.bits.split('').map(Number)) };
 }
 
 // Two frames on, so that what was painted is on the display.
@@ -101,13 +110,13 @@ test('the first screen is shown before the program runs, scaled by the browser; 
     const title = headless([]).screen;
     const before = await shown(page);
     assert.equal(before.programDrew, false, 'the program is held back');
-    // The first screen small: the screen's rows each twice, at the 640x400
-    // shape, which the browser fits to the stage without smoothing.
-    assert.deepEqual([before.size, before.fit], ['640x400', 'contain']);
+    // The first screen: an image of the screen's rows each twice, at the
+    // 640x400 shape, which the browser fits to the stage without smoothing.
+    const image = await firstScreen(page);
+    assert.deepEqual({ ...image, bits: null }, { size: '640x400', fit: 'contain', rendering: 'pixelated', inStage: true, bits: null });
     const doubled = Buffer.alloc(640 * 400);
     for (let y = 0; y < 400; ++y) title.copy(doubled, y * 640, (y >> 1) * 640, ((y >> 1) + 1) * 640);
-    assert.ok((await viewBits(page)).equals(doubled), 'the view holds the title screen');
-    assert.ok((await canvasColours(page)).equals(title), '#screen holds the title screen');
+    assert.ok(image.bits.equals(doubled), 'the image is the title screen');
     const first = await screenshot(page);
 
     await page.evaluate(() => window.releaseProgram());
@@ -116,6 +125,7 @@ test('the first screen is shown before the program runs, scaled by the browser; 
     // Then the sharp picture in device pixels: as a page never held back shows it.
     const sharp = await shown(page);
     assert.deepEqual([sharp.size, sharp.fit, sharp.programDrew], ['1920x1032', 'fill', true]);
+    assert.equal(await firstScreen(page), null, 'the first screen\'s image is gone');
     assert.ok((await canvasColours(page)).equals(title));
     const usual = await openPage({ browser });
     await usual.page.setViewport({ width: 1920, height: 1080 });

@@ -9,24 +9,10 @@
 // no column or row is wider than another and nothing blurs.  A picture that
 // whole numbers alone fill to within a few pixels is left at the whole
 // number; with ?scale=whole in the address the picture only ever takes
-// whole numbers.  This comes before the program in the page: the view works
-// before the program is read (first_frame.js).
-//
-// Until the program first paints, the view shows the first screen small:
-// the view's canvas at 640x400, each row of #screen twice, scaled to the
-// picture's place by the browser (object-fit, and image-rendering:
-// pixelated in shell.html), so that the page's first frame costs little;
-// the program's first paint, of the same screen, makes the canvas the
-// view's size in device pixels and the picture sharp, in the same task (no
-// frame shows the view blank).
-
-// Bytes from base64 text (the page's embedded WebAssembly and first screen).
-function korvelaBytes(text) {
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-  var raw = atob(text), bytes = new Uint8Array(raw.length);
-  for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
-  return bytes;
-}
+// whole numbers.  Until the program first paints, the page shows the first
+// screen as an image the browser scales (first_frame.js); the first paint
+// here, of the same screen, takes it away in the same task (no frame shows
+// the stage blank).
 
 var korvelaFit = (function () {
   var HEIGHT = 200, ROW_BYTES = 640 * 4, SHAPE_WIDTH = 640, SHAPE_HEIGHT = 400, SLACK = 4;
@@ -37,17 +23,16 @@ var korvelaFit = (function () {
   var at = null;        // the picture's size and place in the view
   var sized = false;    // the module's picture has that size
   var picture = 0, image = null;  // the picture in the module's memory, and as an ImageData
-  var small = true;     // until the program first paints: the view's size waits
-  var exactSize = null; // the browser's last count of the view's device pixels
 
   // The module is a few kilobytes: compiled and started at once, or, where
   // the browser compiles only smaller ones on the page's thread, as soon as
-  // it has compiled it beside the page (what is painted meanwhile waits).
+  // it has compiled it beside the page (what is painted meanwhile waits, and
+  // the first screen stays).
   // It stops (a call throws) only when there is no memory for a picture.
   // Where the page may not run WebAssembly there is no view (and no program
   // either: the page says why when the program cannot start).
-  var module = null, screenAt = 0, incomingAt = 0;
-  var waiting = null;  // until then: the screen's pixels, or the first screen eight a byte
+  var module = null, incomingAt = 0;
+  var waiting = null;  // until then: the screen's pixels
   function start(compiled) {
     var instance = new WebAssembly.Instance(compiled, {
       env: { emscripten_notify_memory_growth: function () {} },
@@ -55,7 +40,6 @@ var korvelaFit = (function () {
     });
     instance.exports._initialize();
     module = instance.exports;
-    screenAt = module.korvela_view_screen();
     incomingAt = module.korvela_view_incoming();
   }
   var viewBytes = korvelaBytes(document.getElementById('view-wasm').textContent);
@@ -66,8 +50,7 @@ var korvelaFit = (function () {
       start(compiled);
       var shown = waiting;
       waiting = null;
-      if (shown && shown.bits) paintBits(shown.bits, shown.colour0, shown.colour1);
-      else if (shown) paint(shown.rgba, 0, HEIGHT - 1);
+      if (shown) paint(shown.rgba, 0, HEIGHT - 1);
     }).catch(function () {});
   }
   function memory() { return new Uint8Array(module.memory.buffer); }
@@ -100,45 +83,13 @@ var korvelaFit = (function () {
     else into.fill(0, base + from, base + to);
     if (!module) return;
     var taken = module.korvela_view_take_rows(first, last);
-    if (small) {
-      small = false;
-      painted = true;
-      view.style.objectFit = '';
-      at = null;
-      measure(exactSize);  // which shows all of it
-    } else if (!painted) {
+    if (!painted) {
       painted = true;
       show(0, HEIGHT - 1);
+      korvelaFirstFrame.programShown();
     } else if (taken >= 0) {
       show(taken >> 16, taken & 0xffff);
     }
-  }
-
-  // A whole screen eight pixels a byte (the first in the highest bit, row
-  // by row) in the two colours given (RGBA, as 32-bit words in memory
-  // order), before the program first paints: on #screen, and from there,
-  // small, on the view.
-  function paintBits(bits, colour0, colour1) {
-    if (!small) return;
-    if (!module) {
-      waiting = { bits: bits, colour0: colour0, colour1: colour1 };
-      return;
-    }
-    memory().set(bits, module.korvela_view_bits());
-    module.korvela_view_screen_from_bits(colour0, colour1);
-    painted = true;
-    var rows = new Uint8ClampedArray(module.memory.buffer, screenAt, ROW_BYTES * HEIGHT);
-    document.getElementById('screen').getContext('2d', { alpha: false }).putImageData(new ImageData(rows, 640, HEIGHT), 0, 0);
-    var twice = new Uint8ClampedArray(ROW_BYTES * SHAPE_HEIGHT);
-    for (var y = 0; y < HEIGHT; ++y) {
-      var row = rows.subarray(y * ROW_BYTES, (y + 1) * ROW_BYTES);
-      twice.set(row, 2 * y * ROW_BYTES);
-      twice.set(row, (2 * y + 1) * ROW_BYTES);
-    }
-    view.width = SHAPE_WIDTH;
-    view.height = SHAPE_HEIGHT;
-    view.style.objectFit = 'contain';
-    context.putImageData(new ImageData(twice, SHAPE_WIDTH, SHAPE_HEIGHT), 0, 0);
   }
 
   // Rows first..last of the module's copy of the screen, on the view.
@@ -173,7 +124,6 @@ var korvelaFit = (function () {
 
   // The view's size in device pixels.
   function resize(width, height) {
-    if (small) return;
     if (width < 1 || height < 1 || (at && width === view.width && height === view.height)) return;
     // A new size clears the view, and an opaque canvas is cleared to black:
     // the margins need no painting.
@@ -188,8 +138,6 @@ var korvelaFit = (function () {
   // that agrees with the CSS size times the device pixel ratio (it is then
   // exact; an emulated ratio leaves it at CSS pixels).
   function measure(exact) {
-    if (exact) exactSize = { inlineSize: exact.inlineSize, blockSize: exact.blockSize };
-    if (small) return;
     var ratio = window.devicePixelRatio || 1, box = view.getBoundingClientRect();
     var width = Math.round(box.width * ratio), height = Math.round(box.height * ratio);
     if (exact && Math.abs(exact.inlineSize - width) <= 1 && Math.abs(exact.blockSize - height) <= 1) {
@@ -217,5 +165,5 @@ var korvelaFit = (function () {
   // The first measure waits for the observer or the first paint: asking for
   // the size now would lay the page out while it is still being read.
 
-  return { paint: paint, paintBits: paintBits, layout: layout };
+  return { paint: paint, layout: layout };
 })();

@@ -1,5 +1,5 @@
 // The program, started once the lesson's first screen is on the display
-// (first_frame.js drew it while the page was read): its WebAssembly and its
+// (first_frame.js showed it while the page was read): its WebAssembly and its
 // script are in the page as gzip-compressed text until then (make_page.js
 // puts this after them), so that neither reading nor running them comes
 // before that frame.  In the task after the first frame: the WebAssembly
@@ -8,6 +8,15 @@
 // inflated and run.  A page that is not shown gets no frames: it starts at
 // once.
 var korvelaWasm = null;
+
+// Bytes from base64 text (the page's embedded WebAssembly and script).
+function korvelaBytes(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  var raw = atob(text), bytes = new Uint8Array(raw.length);
+  for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+  return bytes;
+}
+
 (function () {
   function inflated(id) {
     var bytes = korvelaBytes(document.getElementById(id).textContent);
