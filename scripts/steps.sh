@@ -110,23 +110,20 @@ hardening_targets="korvela_tests korvela_terminal_tests korvela_window_tests"
 for _fuzz_source in "$(dirname "${BASH_SOURCE[0]}")"/../fuzz/*_fuzz.cpp; do
   hardening_targets+=" $(basename "$_fuzz_source" .cpp)"
 done
-#   the web page's build (scripts/web.sh) with emscripten: compiled for
-#   speed, as the browser first runs it unoptimised, before the page's first
-#   frame (inlined code also leaves it fewer functions to compile then), and
-#   linked small with the C library's word-at-a-time memcpy and memset (the
-#   smallest build's copy a byte at a time); its optimiser needs node's
-#   modules from Debian's own path, and the page its own npm packages (the
-#   zip writer), pinned in their lock file, which this installs.
+#   the web page's build (scripts/web.sh) with emscripten: compiled small,
+#   since the page's size is what a slow laptop waits for first (the program
+#   runs only after the page's first frame; the view's module, which makes
+#   that frame, stays compiled for speed: src/backends/web/CMakeLists.txt),
+#   and linked small with the C library's word-at-a-time memcpy and memset
+#   (the smallest build's copy a byte at a time); its optimiser needs node's
+#   modules from Debian's own path.
 web_build_options() {
   export NODE_PATH=/usr/share/nodejs
-  local toolchain modules=build/web/page_modules
-  mkdir -p "$modules"
-  cp packaging/page/package.json packaging/page/package-lock.json "$modules/"
-  (cd "$modules" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+  local toolchain
   toolchain="$(dirname "$(readlink -f "$(command -v emcc)")")/cmake/Modules/Platform/Emscripten.cmake"
   web_build_options=(-DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release -DKORVELA_WERROR=ON
-    -DKORVELA_PAGE_MODULES="$PWD/$modules/node_modules" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"
-    "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Os -DCMAKE_UNITY_BUILD=ON)
+    "-DCMAKE_CXX_FLAGS_RELEASE=-Oz -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-Oz -DNDEBUG" -DCMAKE_EXE_LINKER_FLAGS_RELEASE=-Os
+    -DCMAKE_UNITY_BUILD=ON)
 }
 
 # ctest's jobs for the test build: twice the cores, as the end-to-end tests

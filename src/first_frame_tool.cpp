@@ -1,6 +1,6 @@
 // Run when the page is put together: the lesson's first screen as the
 // program shows it when it starts (its title screen, the same at every
-// start), so that the page can show it before the program is read
+// start), so that the page can show it before the program runs
 // (page/first_frame.js).  Prints the two colours of the page's image of the
 // screen (RGBA, in hex: colour 0, then colour 1), then the screen's 200
 // rows of pixels, 640 digits 0 or 1 each, one row a line.

@@ -6,7 +6,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { test, before, after } = require('node:test');
-const { openPage, press, typed, waitForCanvas, waitFor, downloadedFile, listen, waitForSpoken, headless, solution } = require('./browser_page');
+const { openPage, press, typed, waitForCanvas, waitFor, downloadedFile, listen, waitForSpoken, headless, solution, started } = require('./browser_page');
 
 const signIn = ['S', ...typed('ANNA'), 'Enter', ...typed('OPB'), 'Enter', 'Z'];
 const board = [...signIn, '1', 'Enter'];
@@ -130,6 +130,7 @@ test('the keys the lesson uses do not reach the browser', async () => {
 test('the kept file is still listed after a reload', async () => {
   const { page } = session;
   await page.reload();
+  await started(page);
   await listen(page);
   const listed = await page.evaluate(() =>
     [...document.querySelectorAll('#scores-table tbody tr')].map((row) => row.cells[0].textContent));

@@ -7,7 +7,7 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { test, before, after } = require('node:test');
-const { openPage, press, typed, waitForCanvas, waitFor, headless, program } = require('./browser_page');
+const { openPage, press, typed, waitForCanvas, waitFor, headless, program, started } = require('./browser_page');
 
 const EXAMPLE = path.join(__dirname, '..', '..', 'examples', 'week-texts.txt');
 const toMenu = ['S', ...typed('CARL'), 'Enter', ...typed('OPC'), 'Enter', 'Z'];
@@ -49,6 +49,7 @@ async function choose(page, file) {
 test('a chosen texts file: its titles in the menu, the board as with --texts, still there after a reload', async () => {
   const { page } = session;
   await Promise.all([page.waitForNavigation(), choose(page, EXAMPLE)]);
+  await started(page);
   await waitFor(page, () => document.querySelectorAll('#own-texts-titles li').length > 0);
   assert.deepEqual(await listed(page, 'own-texts-titles'), ['14  KITCHEN WORDS', '15  WEATHER WORDS', '16  THE LOST KEY']);
   assert.deepEqual(await listed(page, 'own-texts-problems'), []);
@@ -63,6 +64,7 @@ test('a chosen texts file: its titles in the menu, the board as with --texts, st
   assert.equal(await waitForCanvas(page, headless(toText14, EXAMPLE).screen), 0, 'the board of text 14');
 
   await page.reload();
+  await started(page);
   await page.focus('#screen');
   await press(page, toMenu);
   assert.equal(await waitForCanvas(page, menu.screen), 0, 'the menu after a reload');
@@ -85,6 +87,7 @@ test('a broken texts file: the messages of --texts, no lesson with it, the kept 
   assert.equal(await page.evaluate(() => window.notReloaded), true, 'the lesson was not started again');
   assert.equal(await waitForCanvas(page, menu, 5000), 0, 'the lesson goes on with the kept texts');
   await page.reload();
+  await started(page);
   await page.focus('#screen');
   await press(page, toMenu);
   assert.equal(await waitForCanvas(page, menu), 0, 'the kept texts after a reload');
@@ -97,6 +100,7 @@ test('a kept file that no longer reads is said at start and the lesson runs with
     localStorage.setItem(`${korvela.store}textsfile`, JSON.stringify({ name: file, saved: new Date().toISOString(), bytes }));
   }, name, Buffer.from(broken[name]).toString('base64'));
   await page.reload();
+  await started(page);
   await waitFor(page, () => document.querySelectorAll('#own-texts-problems li').length > 0);
   assert.deepEqual(await listed(page, 'own-texts-problems'), program(['--texts', name], dir).stderr.trim().split('\n'));
   assert.deepEqual(await listed(page, 'own-texts-titles'), []);
@@ -105,6 +109,7 @@ test('a kept file that no longer reads is said at start and the lesson runs with
   assert.equal(await waitForCanvas(page, headless(toMenu).screen), 0, 'the menu of the thirteen texts');
 
   await Promise.all([page.waitForNavigation(), page.click('#own-texts-forget')]);
+  await started(page);
   assert.equal(await page.evaluate(() => localStorage.getItem(`${korvela.store}textsfile`)), null);
   assert.match(await page.$eval('#own-texts-state', (p) => p.textContent), /^None chosen/);
   assert.equal(await page.$eval('#own-texts-forget', (b) => b.hidden), true);

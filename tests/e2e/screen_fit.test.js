@@ -5,47 +5,12 @@
 // pixel at each edge between two screen pixels).
 'use strict';
 const assert = require('node:assert/strict');
-const zlib = require('node:zlib');
 const { test, before, after } = require('node:test');
-const { openPage, waitFor } = require('./browser_page');
+const { openPage, waitFor, decodePng } = require('./browser_page');
 
 let session;
 before(async () => { session = await openPage(); });
 after(async () => { if (session) await session.browser.close(); });
-
-// ---- a PNG screenshot as RGB, device pixel by device pixel
-function decodePng(png) {
-  let at = 8, width = 0, height = 0, channels = 0;
-  const data = [];
-  while (at < png.length) {
-    const length = png.readUInt32BE(at), type = png.toString('latin1', at + 4, at + 8);
-    const body = png.subarray(at + 8, at + 8 + length);
-    if (type === 'IHDR') {
-      width = body.readUInt32BE(0);
-      height = body.readUInt32BE(4);
-      assert.equal(body[8], 8, 'an 8-bit screenshot');
-      channels = { 2: 3, 6: 4 }[body[9]];
-      assert.ok(channels && body[12] === 0, 'an RGB(A) screenshot without interlacing');
-    } else if (type === 'IDAT') {
-      data.push(body);
-    }
-    at += 12 + length;
-  }
-  const raw = zlib.inflateSync(Buffer.concat(data)), stride = width * channels;
-  const out = Buffer.alloc(width * height * channels);
-  for (let y = 0; y < height; ++y) {
-    const filter = raw[y * (stride + 1)], line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
-    for (let i = 0; i < stride; ++i) {
-      const a = i >= channels ? out[y * stride + i - channels] : 0;
-      const b = y > 0 ? out[(y - 1) * stride + i] : 0;
-      const c = i >= channels && y > 0 ? out[(y - 1) * stride + i - channels] : 0;
-      const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
-      const predicted = [0, a, b, (a + b) >> 1, pa <= pb && pa <= pc ? a : pb <= pc ? b : c][filter];
-      out[y * stride + i] = (line[i] + predicted) & 255;
-    }
-  }
-  return { width, height, pixel: (x, y) => out.subarray((y * width + x) * channels, (y * width + x) * channels + 3) };
-}
 
 // For each of `shown` device pixels, the [index, share] of the screen
 // pixels it covers.

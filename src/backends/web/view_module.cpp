@@ -1,9 +1,8 @@
 // The view's picture as a WebAssembly module of its own, a few kilobytes,
-// apart from the program: the page compiles it at once, as soon as it reads
-// it, so that it can show the lesson's first screen before the program has
-// even been read (page/screen_fit.js, page/first_frame.js).  The page
-// writes the screen's changed rows into this module's memory and shows the
-// parts of the picture it gives back.
+// apart from the program, which the page compiles at once when the
+// program's script runs (page/screen_fit.js).  The page writes the screen's
+// changed rows into this module's memory and shows the parts of the picture
+// it gives back.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,8 +21,6 @@ constexpr std::size_t row_bytes = korvela::screen_width * 4;
 // view shows, and where the page puts the rows of the next one.
 std::uint8_t screen_rgba[row_bytes * korvela::screen_height];
 std::uint8_t incoming_rgba[row_bytes * korvela::screen_height];
-// A screen eight pixels a byte, the first in the highest bit, row by row.
-std::uint8_t screen_bits[korvela::screen_width * korvela::screen_height / 8];
 // What a paint gives the page: how many parts of the picture to show, and
 // where they are (x, y, width and height each).
 struct ViewRects {
@@ -35,8 +32,7 @@ struct ViewRects {
 
 #define KORVELA_VIEW_EXPORT extern "C" __attribute__((used, visibility("default")))
 
-// The screen the view shows, and where the page puts the screen's rows.
-KORVELA_VIEW_EXPORT std::uint8_t* korvela_view_screen() { return screen_rgba; }
+// Where the page puts the screen's rows.
 KORVELA_VIEW_EXPORT std::uint8_t* korvela_view_incoming() { return incoming_rgba; }
 
 // Rows first..last of the incoming screen: those that differ from the screen
@@ -55,20 +51,6 @@ KORVELA_VIEW_EXPORT int korvela_view_take_rows(int first, int last) {
         taken_last = y;
     }
     return taken_first < 0 ? -1 : taken_first << 16 | taken_last;
-}
-
-// Where the page puts a screen eight pixels a byte (the first screen,
-// first_frame.js), and the call that turns it into the screen's pixels,
-// colour 0 and colour 1 as given (RGBA, in memory order).
-KORVELA_VIEW_EXPORT std::uint8_t* korvela_view_bits() { return screen_bits; }
-KORVELA_VIEW_EXPORT void korvela_view_screen_from_bits(std::uint32_t colour_0, std::uint32_t colour_1) {
-    std::uint8_t* pixel = screen_rgba;
-    for (std::size_t i = 0; i < sizeof screen_bits; ++i) {
-        for (int bit = 0; bit < 8; ++bit, pixel += 4) {
-            const std::uint32_t colour = (screen_bits[i] >> (7 - bit)) & 1 ? colour_1 : colour_0;
-            std::memcpy(pixel, &colour, sizeof colour);
-        }
-    }
 }
 
 // A picture of width by height device pixels, black; its pixels (RGBA).

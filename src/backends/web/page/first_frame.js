@@ -1,44 +1,29 @@
 // The lesson's first screen, shown as soon as the page is read this far,
-// before the program is: its title screen, the same at every start, taken
+// before the program runs: its title screen, the same at every start, taken
 // from the program itself when the page was put together
-// (first_frame_tool.cpp, make_page.js).  The program shows the very same
-// screen when it starts, so nothing changes then.  Keys pressed before the
-// program can take them are kept for it (page.js asks for them).
-//
-// The screen comes as base64 of: colour 0 and colour 1 as the canvas shows
-// them (RGBA, four bytes each), then the 16000 bytes of its pixels (eight a
-// byte, the first in the highest bit, row by row) as runs: a count of zero
-// bytes, a count of bytes given as they are, those bytes; and so on.
+// (first_frame_tool.cpp, make_page.js), as an image of 640x400 pixels in the
+// screen's two colours, which the browser fits to the stage without
+// smoothing.  Nothing is drawn by script before the first frame.  The
+// program shows the very same screen when it starts, sharp in device pixels
+// (screen_fit.js), and the image goes in the same task.  Keys pressed before
+// the program can take them are kept for it (page.js asks for them).
 var korvelaFirstFrame = (function () {
-  var WIDTH = 640, HEIGHT = 200;
   var keys = [];
   function keep(e) {
     keys.push(e);
   }
   document.addEventListener('keydown', keep);
-
-  try {
-    var packed = korvelaBytes(document.getElementById('first-frame').textContent);
-    var bits = new Uint8Array(WIDTH * HEIGHT / 8);
-    for (var i = 8, at = 0; i < packed.length;) {
-      at += packed[i];
-      var given = packed[i + 1];
-      bits.set(packed.subarray(i + 2, i + 2 + given), at);
-      at += given;
-      i += 2 + given;
-    }
-    var colours = new Uint32Array(packed.slice(0, 8).buffer);
-    // The view first: #screen, which only holds the screen, after it.
-    var image = korvelaFit.paintBits(bits, colours[0], colours[1]);
-    if (image) document.getElementById('screen').getContext('2d', { alpha: false }).putImageData(image, 0, 0);
-  } catch (e) {
-    // the program draws it in a moment
-  }
+  var image = document.getElementById('first-screen');
+  document.getElementById('stage').appendChild(image);
 
   // The keys pressed so far; from now on the page takes them itself.
   function takeKeys() {
     document.removeEventListener('keydown', keep);
     return keys;
   }
-  return { takeKeys: takeKeys };
+  // The view shows the program's screen: the image is not needed again.
+  function programShown() {
+    image.remove();
+  }
+  return { takeKeys: takeKeys, programShown: programShown };
 })();

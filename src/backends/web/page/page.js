@@ -4,31 +4,33 @@
 //
 // korvela.html is one file that fetches nothing (make_page.js puts it
 // together from shell.html).  In the order the browser reads it:
-//  - the stage, then at once the view's own small WebAssembly, which scales
-//    the screen to the window (screen_fit.js over view_module.cpp), and the
-//    lesson's first screen (first_frame.js), which the program is known to
-//    show first: its title screen, the same at every start, taken from the
-//    program when the page was put together (first_frame_tool.cpp).  Keys
-//    pressed from then on are kept until this file takes them.  A change that
-//    makes the program's first screen depend on anything (a setting, a kept
-//    file, the time) must give up that early screen: the test
-//    first_frame.test.js holds the program back and compares the two;
-//  - the program's WebAssembly, gzip-compressed, handed to the browser's
-//    compiler as soon as it is read (wasm_start.js, wasm_loader.js);
-//  - the program's script: emscripten's glue with the page's scripts before
-//    it, in the order the build lists them (korvela_page_scripts): the
-//    platform (platform_page.js, runtime_search.js, scorm.js, policy.js), the
-//    keys (keys.js, keyboard.js), the tone (sound.js), the spoken screen
-//    (speech.js), the screen (view.js), leaving (leaving.js), the kept score
-//    files (kept_files.js), this file, then the page's calls into the
+//  - the stage, then at once the lesson's first screen (first_frame.js), an
+//    image the browser fits to the stage, of the screen the program is
+//    known to show first: its title screen, the same at every start, taken
+//    from the program when the page was put together (first_frame_tool.cpp).
+//    Keys pressed from then on are kept until this file takes them.  A
+//    change that makes the program's first screen depend on anything (a
+//    setting, a kept file, the time) must give up that early screen: the
+//    test first_frame.test.js holds the program back and compares the two;
+//  - the view's own small WebAssembly (view_module.cpp), and the program's
+//    WebAssembly and its script, both gzip-compressed: text that
+//    wasm_start.js starts once the first screen is on the display, the
+//    WebAssembly handed to the browser's compiler (wasm_loader.js
+//    instantiates it), the script run: emscripten's glue with the page's
+//    scripts before it, in the order the build lists them
+//    (korvela_page_scripts): the platform (platform_page.js,
+//    runtime_search.js, scorm.js, policy.js), the keys (keys.js,
+//    keyboard.js), the tone (sound.js), the spoken screen (speech.js), the
+//    view, which scales the screen to the window (screen_fit.js over the
+//    view's module), the screen (view.js), leaving (leaving.js), the kept
+//    score files (kept_files.js), this file, then the page's calls into the
 //    program (program_calls.js), the class report (report_panel.js) and the
-//    teacher's texts (own_texts.js);
-//  - the zip writer, as text until "Download all" first needs it.
-// The program starts and shows the same first screen, so nothing changes on
-// the view; view.js marks that moment (the performance mark
-// korvela-program-first-frame) and lays out the rest of the page a frame
-// later.  `scripts/web.sh bench` gives the first frame and the program's own
-// beside a page of one canvas.
+//    teacher's texts (own_texts.js).
+// The program starts and paints the same first screen, which the view shows
+// sharp in device pixels in place of the image (screen_fit.js); view.js
+// marks that moment (the performance mark korvela-program-first-frame) and
+// lays out the rest of the page a frame later.  `scripts/web.sh bench`
+// gives the first frame and the program's own beside a page of one canvas.
 var korvela = (function () {
   var ending = document.getElementById('ending');
   function report(line) {

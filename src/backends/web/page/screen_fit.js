@@ -9,16 +9,10 @@
 // no column or row is wider than another and nothing blurs.  A picture that
 // whole numbers alone fill to within a few pixels is left at the whole
 // number; with ?scale=whole in the address the picture only ever takes
-// whole numbers.  This comes before the program in the page: the view works
-// before the program is read (first_frame.js).
-
-// Bytes from base64 text (the page's embedded WebAssembly and first screen).
-function korvelaBytes(text) {
-  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
-  var raw = atob(text), bytes = new Uint8Array(raw.length);
-  for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
-  return bytes;
-}
+// whole numbers.  Until the program first paints, the page shows the first
+// screen as an image the browser scales (first_frame.js); the first paint
+// here, of the same screen, takes it away in the same task (no frame shows
+// the stage blank).
 
 var korvelaFit = (function () {
   var HEIGHT = 200, ROW_BYTES = 640 * 4, SHAPE_WIDTH = 640, SHAPE_HEIGHT = 400, SLACK = 4;
@@ -32,12 +26,13 @@ var korvelaFit = (function () {
 
   // The module is a few kilobytes: compiled and started at once, or, where
   // the browser compiles only smaller ones on the page's thread, as soon as
-  // it has compiled it beside the page (what is painted meanwhile waits).
+  // it has compiled it beside the page (what is painted meanwhile waits, and
+  // the first screen stays).
   // It stops (a call throws) only when there is no memory for a picture.
   // Where the page may not run WebAssembly there is no view (and no program
   // either: the page says why when the program cannot start).
-  var module = null, screenAt = 0, incomingAt = 0;
-  var waiting = null;  // until then: the screen's pixels, or the first screen eight a byte
+  var module = null, incomingAt = 0;
+  var waiting = null;  // until then: the screen's pixels
   function start(compiled) {
     var instance = new WebAssembly.Instance(compiled, {
       env: { emscripten_notify_memory_growth: function () {} },
@@ -45,7 +40,6 @@ var korvelaFit = (function () {
     });
     instance.exports._initialize();
     module = instance.exports;
-    screenAt = module.korvela_view_screen();
     incomingAt = module.korvela_view_incoming();
   }
   var viewBytes = korvelaBytes(document.getElementById('view-wasm').textContent);
@@ -56,8 +50,7 @@ var korvelaFit = (function () {
       start(compiled);
       var shown = waiting;
       waiting = null;
-      if (shown && shown.bits) paintBits(shown.bits, shown.colour0, shown.colour1);
-      else if (shown) paint(shown.rgba, 0, HEIGHT - 1);
+      if (shown) paint(shown.rgba, 0, HEIGHT - 1);
     }).catch(function () {});
   }
   function memory() { return new Uint8Array(module.memory.buffer); }
@@ -93,24 +86,10 @@ var korvelaFit = (function () {
     if (!painted) {
       painted = true;
       show(0, HEIGHT - 1);
+      korvelaFirstFrame.programShown();
     } else if (taken >= 0) {
       show(taken >> 16, taken & 0xffff);
     }
-  }
-
-  // A whole screen eight pixels a byte (the first in the highest bit, row
-  // by row) in the two colours given (RGBA, as 32-bit words in memory
-  // order): on the view, and given back as an ImageData for #screen.
-  function paintBits(bits, colour0, colour1) {
-    if (!module) {
-      waiting = { bits: bits, colour0: colour0, colour1: colour1 };
-      return null;
-    }
-    memory().set(bits, module.korvela_view_bits());
-    module.korvela_view_screen_from_bits(colour0, colour1);
-    painted = true;
-    show(0, HEIGHT - 1);
-    return new ImageData(new Uint8ClampedArray(module.memory.buffer, screenAt, ROW_BYTES * HEIGHT), 640, HEIGHT);
   }
 
   // Rows first..last of the module's copy of the screen, on the view.
@@ -186,5 +165,5 @@ var korvelaFit = (function () {
   // The first measure waits for the observer or the first paint: asking for
   // the size now would lay the page out while it is still being read.
 
-  return { paint: paint, paintBits: paintBits, layout: layout };
+  return { paint: paint, layout: layout };
 })();

@@ -1,12 +1,53 @@
-// The program's WebAssembly on its way as soon as the page holds it
-// (make_page.js puts this right after it): decoded, then inflated and
-// compiled by the browser beside the page while the rest of it is read and
-// run.  wasm_loader.js instantiates the result.
-var korvelaWasm = (function () {
-  var bytes = korvelaBytes(document.getElementById('program-wasm').textContent);
-  var wasm = new Response(new Response(bytes).body.pipeThrough(new DecompressionStream('gzip')),
-                          { headers: { 'Content-Type': 'application/wasm' } });
-  var module = WebAssembly.compileStreaming(wasm);
-  module.catch(function () {});  // a failure is reported when the program asks for it (wasm_loader.js)
-  return module;
+// The program, started once the lesson's first screen is on the display
+// (first_frame.js showed it while the page was read): its WebAssembly and its
+// script are in the page as gzip-compressed text until then (make_page.js
+// puts this after them), so that neither reading nor running them comes
+// before that frame.  In the task after the first frame: the WebAssembly
+// decoded, then inflated and compiled by the browser beside the page
+// (wasm_loader.js instantiates the result), and the program's script
+// inflated and run.  A page that is not shown gets no frames: it starts at
+// once.
+var korvelaWasm = null;
+
+// Bytes from base64 text (the page's embedded WebAssembly and script).
+function korvelaBytes(text) {
+  if (Uint8Array.fromBase64) return Uint8Array.fromBase64(text);
+  var raw = atob(text), bytes = new Uint8Array(raw.length);
+  for (var i = 0; i < raw.length; ++i) bytes[i] = raw.charCodeAt(i);
+  return bytes;
+}
+
+(function () {
+  function inflated(id) {
+    var bytes = korvelaBytes(document.getElementById(id).textContent);
+    return new Response(new Response(bytes).body.pipeThrough(new DecompressionStream('gzip')));
+  }
+  var started = false;
+  function start() {
+    if (started) return;
+    started = true;
+    try {
+      korvelaWasm = WebAssembly.compileStreaming(new Response(inflated('program-wasm').body,
+                                                              { headers: { 'Content-Type': 'application/wasm' } }));
+      korvelaWasm.catch(function () {});  // a failure is reported when the program asks for it (wasm_loader.js)
+      inflated('program').text().then(function (text) {
+        var program = document.createElement('script');
+        program.textContent = text;
+        document.body.appendChild(program);
+      }).catch(cannotStart);
+    } catch (e) {
+      cannotStart(e);
+    }
+  }
+  // Without the program nothing else on the page works either: the lesson's
+  // end says so.
+  function cannotStart(e) {
+    document.getElementById('report').textContent = 'The lesson cannot start in this browser (' + e + ').';
+    document.getElementById('again').hidden = true;
+    document.getElementById('ending').hidden = false;
+  }
+  function soon() { setTimeout(start, 0); }
+  if (document.visibilityState === 'hidden') soon();
+  else requestAnimationFrame(soon);
+  document.addEventListener('visibilitychange', soon, { once: true });
 })();
