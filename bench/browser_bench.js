@@ -24,7 +24,7 @@ const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const zlib = require('node:zlib');
-const { openPage, press, typed, waitFor } = require(path.join(__dirname, '../tests/e2e/browser_page'));
+const { openPage, press, typed, waitFor, listen, waitForSpoken } = require(path.join(__dirname, '../tests/e2e/browser_page'));
 
 const LOADS = Number(process.env.KORVELA_BENCH_LOADS || 15);
 const VIEWS = [{ width: 1366, height: 768 }, { width: 1920, height: 1080 }];
@@ -183,8 +183,9 @@ async function main() {
 
     // At the board: the bar down and up again, one key at a time; beside
     // it the one-canvas page repainting on each key, at the same speeds.
+    await listen(page);
     await press(page, ['S', ...typed('ANNA'), 'Enter', ...typed('OPB'), 'Enter', 'Z', '1', 'Enter']);
-    await waitFor(page, () => document.getElementById('speech').textContent.includes('CHOOSE A LINE'));
+    await waitForSpoken(page, [/CHOOSE A LINE/]);
     await new Promise((r) => setTimeout(r, 500));
     const reference = await browser.newPage();
     await reference.setViewport(VIEWS[1]);
