@@ -103,62 +103,46 @@ class FatImage:
         _unmount(self.root)
 
 
-def _free_port():
-    import socket
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 class SshFolder:
-    """A folder on this machine through sshfs to 127.0.0.1: a network folder."""
+    """A folder on this machine through sshfs to 127.0.0.1: a network folder.
+    sshfs speaks SFTP straight to a private sftp-server over two pipes
+    (its passive mode), so no SSH daemon is started."""
 
     def __init__(self, work):
         _fuse_usable()
-        for tool in ("sshfs", "ssh-keygen", "fusermount"):
+        for tool in ("sshfs", "fusermount"):
             if shutil.which(tool) is None:
                 raise Skip("%s is not installed" % tool)
-        if not os.path.exists("/usr/sbin/sshd"):
-            raise Skip("the ssh server (openssh-server) is not installed")
-        self.sshd = None
-        keys = os.path.join(work, "ssh")
-        os.mkdir(keys, 0o700)
-        host_key, user_key = os.path.join(keys, "host"), os.path.join(keys, "user")
-        for key in (host_key, user_key):
-            subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", key], check=True)
+        server = next((path for path in ("/usr/lib/openssh/sftp-server", "/usr/libexec/sftp-server")
+                       if os.path.exists(path)), None)
+        if server is None:
+            raise Skip("the SFTP server (openssh-sftp-server) is not installed")
         self.served = os.path.join(work, "served")
         os.mkdir(self.served)
         self.root = os.path.join(work, "network")
         os.mkdir(self.root)
-        pid_file = os.path.join(keys, "sshd.pid")
-        port = _free_port()
-        config = os.path.join(keys, "sshd_config")
-        with open(config, "w") as f:
-            f.write("Port %d\nListenAddress 127.0.0.1\nHostKey %s\nAuthorizedKeysFile %s.pub\n"
-                    "PasswordAuthentication no\nPermitRootLogin prohibit-password\nStrictModes no\n"
-                    "PidFile %s\nSubsystem sftp internal-sftp\nUsePAM no\n" % (port, host_key, user_key, pid_file))
-        os.makedirs("/run/sshd", exist_ok=True)
-        self.sshd = subprocess.Popen(["/usr/sbin/sshd", "-D", "-f", config, "-E", os.path.join(keys, "sshd.log")])
-        user = subprocess.run(["id", "-un"], capture_output=True, text=True).stdout.strip()
-        deadline = time.monotonic() + 20
-        while True:
-            mount = subprocess.run(
-                ["sshfs", "-p", str(port), "-o", "IdentityFile=%s,StrictHostKeyChecking=no,"
-                 "UserKnownHostsFile=/dev/null,LogLevel=ERROR" % user_key,
-                 "%s@127.0.0.1:%s" % (user, self.served), self.root], capture_output=True, text=True, timeout=30)
-            if mount.returncode == 0:
-                break
-            if time.monotonic() > deadline or self.sshd.poll() is not None:
-                self.close()
-                raise Skip("sshfs to 127.0.0.1 did not mount: %s" % mount.stderr.strip())
-            time.sleep(0.2)
-        _wait_mounted(self.root)
+        to_server, from_sshfs = os.pipe()
+        to_sshfs, from_server = os.pipe()
+        self.server = subprocess.Popen([server, "-d", self.served], stdin=to_server, stdout=from_server)
+        # In the foreground (-f), so that it stays our child and its end is seen.
+        self.sshfs = subprocess.Popen(["sshfs", "-f", "-o", "passive", ":" + self.served, self.root],
+                                      stdin=to_sshfs, stdout=from_sshfs, stderr=subprocess.PIPE)
+        for fd in (to_server, from_sshfs, to_sshfs, from_server):
+            os.close(fd)
+        try:
+            _wait_mounted(self.root, self.sshfs)
+        except Failure as failure:
+            self.close()
+            raise Skip("sshfs in passive mode did not mount: %s" % failure)
 
     def close(self):
         _unmount(self.root)
-        if self.sshd is not None and self.sshd.poll() is None:
-            self.sshd.terminate()
-            self.sshd.wait()
+        for process in (self.sshfs, self.server):
+            try:
+                process.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
 
 
 FILE_SYSTEMS = {"local": LocalFolder, "fat": FatImage, "sshfs": SshFolder}
@@ -260,6 +244,62 @@ def one_round(korvela, folder, who, stop, programs):
     return lost, problems, spread
 
 
+def saving_times(korvela, folder, programs):
+    """Classmates stopped by F10 at one moment: for each program, the seconds
+    from its F10 to its teacher's menu (the lesson's own pauses included)."""
+    names = logins("classmates", programs)
+    lessons = Lessons(Lesson(korvela, folder, ["--scores-dir", folder]) for _ in names)
+    try:
+        pty_lessons.sign_in(lessons, names, SECTION)
+        sent = {}
+        for lesson in lessons.all:
+            os.write(lesson.master, F10)
+            sent[lesson] = time.perf_counter()
+        reached = {}
+
+        def at_menu(lesson):
+            if lesson not in reached and lesson.row(5).startswith("TEACHER'S MENU"):
+                reached[lesson] = time.perf_counter()
+            return lesson in reached
+
+        lessons.wait("the teacher's menu", at_menu)
+        lessons.send_all(b"1\r")
+        lessons.wait_ended()
+    finally:
+        lessons.close()
+    return sorted(reached[lesson] - sent[lesson] for lesson in lessons.all)
+
+
+def timing(korvela, counts):
+    """The figures at each class size, a local folder and a network one side
+    by side, measured in one run."""
+    print("F10 to the teacher's menu, seconds (median / slowest); the lesson's own pauses are 2.66 s", flush=True)
+    print("%9s  %17s  %17s  %s" % ("programs", "local", "sshfs", "ratio of medians"), flush=True)
+    work = tempfile.mkdtemp(prefix="korvela-classmates-")
+    systems = {}
+    try:
+        for kind in ("local", "sshfs"):
+            try:
+                systems[kind] = FILE_SYSTEMS[kind](work)
+            except Skip as skip:
+                print("(no %s: %s)" % (kind, skip), flush=True)
+        for count in counts:
+            figures = {}
+            for kind, system in systems.items():
+                folder = os.path.join(system.root, "timed-%d" % count)
+                os.mkdir(folder)
+                times = saving_times(korvela, folder, count)
+                figures[kind] = (times[len(times) // 2], times[-1])
+                shutil.rmtree(folder, ignore_errors=True)
+            cells = ["%8.2f / %6.2f" % figures[kind] if kind in figures else "%17s" % "-" for kind in ("local", "sshfs")]
+            ratio = "%.2f" % (figures["sshfs"][0] / figures["local"][0]) if len(figures) == 2 else "-"
+            print("%9d  %s  %s  %s" % (count, cells[0], cells[1], ratio), flush=True)
+    finally:
+        for system in systems.values():
+            system.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def lesson_alone(korvela, folder, login):
     """One program signs in, stops with F10 and leaves; the exit status."""
     lessons = Lessons([Lesson(korvela, folder, ["--scores-dir", folder])])
@@ -322,8 +362,12 @@ def main():
     parser.add_argument("--stop", choices=("f10", "hangup", "both"), default="both")
     parser.add_argument("--who", choices=("classmates", "one", "both"), default="both")
     parser.add_argument("--count-only", action="store_true", help="report the losses, never fail")
+    parser.add_argument("--timing", metavar="N,N,...", help="print how long saves take at these class sizes")
     options = parser.parse_args()
     korvela = os.path.abspath(options.korvela)
+    if options.timing:
+        timing(korvela, [int(n) for n in options.timing.split(",")])
+        return 0
 
     work = tempfile.mkdtemp(prefix="korvela-classmates-")
     file_system = None

@@ -71,6 +71,11 @@ public:
     int place(Existing existing, bool locked = false);
     void abandon() noexcept;
     bool is_open() const { return fd_ >= 0; }
+    // Flushed and still waiting for a name (a place that kept another file).
+    bool is_ready() const { return fd_ < 0 && !temporary_path_.empty(); }
+    // A ready file is to take `name` in the same folder instead: the bytes
+    // are written once however many names a save has to try.
+    void rename_target(std::string_view name) { final_path_ = folder_ + "/" + std::string(name); }
 
 private:
     int take_free_name(bool locked);

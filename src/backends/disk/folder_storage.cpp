@@ -83,13 +83,38 @@ std::string FolderStorage::location(std::string_view name) const {
 void FolderStorage::begin(std::string_view name) {
     if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
     name_ = std::string(name);
+    if (file_.is_ready()) {
+        pending_ = true;
+        return;
+    }
+    pending_ = false;
+    bytes_.clear();
     throw_if_failed(file_.begin(directory_, name));
 }
 
-void FolderStorage::write(std::string_view bytes) { throw_if_failed(file_.write(bytes)); }
+void FolderStorage::write(std::string_view bytes) {
+    if (pending_) {
+        pending_bytes_.append(bytes);
+        return;
+    }
+    throw_if_failed(file_.write(bytes));
+    bytes_.append(bytes);
+}
 
 void FolderStorage::commit() {
-    if (!file_.is_open()) return;
+    if (pending_) {
+        pending_ = false;
+        if (pending_bytes_ == bytes_) {
+            file_.rename_target(name_);
+        } else {
+            file_.abandon();
+            bytes_.clear();
+            throw_if_failed(file_.begin(directory_, name_));
+            write(pending_bytes_);
+        }
+        pending_bytes_.clear();
+    }
+    if (!file_.is_open() && !file_.is_ready()) return;
     if (!judge_) {
         throw_if_failed(file_.commit(Existing::replace));
         return;
@@ -128,7 +153,7 @@ void FolderStorage::commit_as_judged() {
         if (const int error = file_.place(Existing::replace)) fail(error);
         return;
     }
-    file_.abandon();
+    // Kept ready for the next name (see pending_).
     throw ScoreFileNameTaken{};
 }
 
@@ -169,7 +194,13 @@ int FolderStorage::keep_copy(const std::string& folder, const std::string& earli
     return EEXIST;
 }
 
-void FolderStorage::abandon() noexcept { file_.abandon(); }
+// A file kept ready after its name was taken stays for the next name; a
+// file being written is gone.
+void FolderStorage::abandon() noexcept {
+    pending_ = false;
+    pending_bytes_.clear();
+    if (!file_.is_ready()) file_.abandon();
+}
 
 std::optional<std::string> FolderStorage::first_line(std::string_view name) {
     const std::string path = path_of(name);

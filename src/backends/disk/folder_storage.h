@@ -22,6 +22,7 @@ public:
     // What programs of this machine killed while saving left there is
     // removed first.
     explicit FolderStorage(std::string directory = ".", const FileCalls& calls = system_file_calls());
+    ~FolderStorage() override { file_.abandon(); }
     FolderStorage(const FolderStorage&) = delete;
     FolderStorage& operator=(const FolderStorage&) = delete;
 
@@ -30,7 +31,7 @@ public:
     void commit() override;
     void abandon() noexcept override;
     void judge_names_by(NameJudge judge) override { judge_ = std::move(judge); }
-    bool is_open() const override { return file_.is_open(); }
+    bool is_open() const override { return file_.is_open() || pending_; }
     std::optional<std::string> first_line(std::string_view name) override;
     std::string location(std::string_view name) const override;
 
@@ -46,6 +47,13 @@ private:
     AtomicFile file_;
     NameJudge judge_;
     std::string name_;  // of the file being written
+    // A file whose name a classmate took stays ready (flushed) for the next
+    // name; the next file's bytes are gathered (pending) and, when they are
+    // the same, that one takes the name instead: a crowd on a network
+    // folder writes one file each, not one for every name it tries.
+    std::string bytes_;
+    std::string pending_bytes_;
+    bool pending_ = false;
 };
 
 // The folder, beside the score files, that keeps earlier runs' files.
