@@ -97,6 +97,8 @@ public:
     // False when the name was another student's by the time the file was
     // to take it: nothing of the file is left, and the save tries another.
     bool close_score_file();
+    // After a false close: what held the name's lock, when that is why.
+    const std::string& score_file_locked_by() const { return score_file_locked_by_; }
 
     // The lesson's progress, handed to the storage.  A failure is shown as a
     // save's is, and throws ScoreFileFailed.
@@ -169,6 +171,7 @@ private:
     std::optional<ScoreFileFailed> score_failure_;
     bool saved_since_start_ = false;
     std::string saved_location_;
+    std::string score_file_locked_by_;
     bool graphics_screen_ = false;
 };
 

@@ -71,7 +71,8 @@ bool Console::close_score_file() {
         score_storage_->commit();
     } catch (const ScoreFileError& error) {
         score_file_failed(error);
-    } catch (const ScoreFileNameTaken&) {
+    } catch (const ScoreFileNameTaken& taken) {
+        score_file_locked_by_ = taken.locked_by;
         score_storage_->abandon();
         return false;
     }

@@ -31,9 +31,12 @@ struct ScoreFileError {
 };
 
 // Thrown by commit when the name turned out to be another student's by the
-// time the file was to take it (a classmate saving at the same moment): the
-// new file is abandoned and the save tries the next name.
-struct ScoreFileNameTaken {};
+// time the file was to take it (a classmate saving at the same moment), or
+// its lock stands in the way: the new file is abandoned and the save tries
+// the next name.
+struct ScoreFileNameTaken {
+    std::string locked_by;  // empty: a classmate's file; else what holds the name's lock, for the screen
+};
 
 // What a file that stands under a name is to the save that wants the name,
 // judged from its first line (nothing: the name is free).

@@ -70,6 +70,7 @@ Step save_scores(Lesson& lesson, Console& console) {
     ScoreRecord record = score_record(lesson);
     std::vector<std::string>& saved_at = lesson.results.saved_at;
     std::string disk_name;
+    std::string locked_by;
     console.judge_score_file_names([&](const std::optional<std::string>& first_line) {
         return standing_of(first_line, disk_name, record, saved_at);
     });
@@ -86,10 +87,14 @@ Step save_scores(Lesson& lesson, Console& console) {
             if (standing.kind == Standing::Kind::someone_elses) continue;
             console.open_score_file(name);
             write_score_record(console, record);
-            if (!console.close_score_file()) continue;
+            if (!console.close_score_file()) {
+                if (locked_by.empty()) locked_by = console.score_file_locked_by();
+                continue;
+            }
             tell_saved(lesson, console, record);
             saved_at.push_back(record.date + " " + record.time);
             lesson.results.saved_as = name == record.file_name ? std::string() : disk_name;
+            lesson.results.saved_as_locked_by = lesson.results.saved_as.empty() ? std::string() : locked_by;
             return Step::teachers_menu;
         }
         // No name left: the save fails (an empty name) rather than replace a
@@ -99,6 +104,7 @@ Step save_scores(Lesson& lesson, Console& console) {
         // The report is on the screen; the results stay here for "4".
     }
     lesson.results.saved_as.clear();
+    lesson.results.saved_as_locked_by.clear();
     return Step::teachers_menu;
 }
 

@@ -127,20 +127,25 @@ void FolderStorage::commit() {
 // Another program may change it at any moment until the name is ours, so a
 // look that a change has overtaken is made again.
 void FolderStorage::commit_as_judged() {
-    for (int attempt = 0; attempt < most_tries_for_a_name; ++attempt) {
+    std::string locked_by;  // a lock that stands in the way: the save goes on at once
+    for (int attempt = 0; attempt < most_tries_for_a_name && locked_by.empty(); ++attempt) {
         Standing standing = judge_(first_line(name_));
         if (standing.kind == Standing::Kind::someone_elses) break;
         if (standing.kind == Standing::Kind::free) {
             const int error = file_.place(Existing::keep);
             if (error == 0) return;
             if (error != EEXIST) fail(error);
+            locked_by = file_.locked_by();
             continue;  // taken a moment ago: by whom?
         }
         // The student's own file: replaced only under the name's lock, which
         // every program that replaces or (on a disk without hard links)
         // takes this name holds, and only as it stands under the lock.
         const NameLock lock(directory_, name_);
-        if (!lock.held()) break;
+        if (!lock.held()) {
+            locked_by = lock.locked_by();
+            break;
+        }
         standing = judge_(first_line(name_));
         if (standing.kind == Standing::Kind::someone_elses) break;
         if (standing.kind == Standing::Kind::free) {
@@ -154,7 +159,7 @@ void FolderStorage::commit_as_judged() {
         return;
     }
     // Kept ready for the next name (see pending_).
-    throw ScoreFileNameTaken{};
+    throw ScoreFileNameTaken{locked_by};
 }
 
 // A copy of the file under the name, byte for byte, in earlier/ under
