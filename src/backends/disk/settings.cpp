@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "console/utf8.h"
+#include "console/safe_text.h"
 
 namespace korvela {
 
@@ -48,6 +48,10 @@ std::optional<std::string> settings_bytes(const fs::path& file, std::string& pro
     if (fd < 0) {
         const int error = errno;
         if (error == ENOENT || error == ENOTDIR) return std::nullopt;  // no settings here
+        // A folder on the way that this user may not look into (HOME left
+        // at another user's home, say) hides whether there is a file at all.
+        struct stat there {};
+        if (error == EACCES && ::lstat(file.c_str(), &there) != 0) return std::nullopt;
         if (error == ELOOP) {
             problem = "its links make a loop, so it cannot be read";
         } else {
@@ -87,33 +91,6 @@ std::optional<std::string> settings_bytes(const fs::path& file, std::string& pro
 }
 
 }  // namespace
-
-std::string shown_safely(std::string_view text) {
-    std::string out;
-    const auto escape = [&](std::string_view bytes) {
-        for (const char byte : bytes) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(byte));
-            out += hex;
-        }
-    };
-    for (std::size_t pos = 0; pos < text.size();) {
-        const std::size_t start = pos;
-        const auto ch = utf8::next_strict(text, pos);
-        if (!ch) {
-            escape(text.substr(pos, 1));
-            ++pos;
-            continue;
-        }
-        const std::string_view bytes = text.substr(start, pos - start);
-        if (*ch < 0x20 || *ch == 0x7f || (*ch >= 0x80 && *ch < 0xa0) || *ch == 0xfeff) {
-            escape(bytes);
-        } else {
-            out += bytes;
-        }
-    }
-    return out;
-}
 
 Settings read_settings_file(const fs::path& file, std::string_view home) {
     Settings settings;

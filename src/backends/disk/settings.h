@@ -19,14 +19,10 @@ namespace korvela {
 inline constexpr std::string_view settings_file_name = "korvela/settings";
 inline constexpr std::size_t largest_settings_file = 64 * 1024;
 
-// `text` fit to show on a terminal or a screen: control characters (C0, DEL
-// and C1), a byte-order mark and bytes that are no UTF-8 as \xHH.
-std::string shown_safely(std::string_view text);
-
 struct Settings {
     std::optional<std::string> scores_dir;
     std::filesystem::path scores_dir_from;  // the file that named it
-    std::vector<std::string> problems;      // "FILE:LINE: what is wrong" or "FILE: ...", shown safely
+    std::vector<std::string> problems;      // "FILE:LINE: what is wrong" or "FILE: ...", shown_safely
 };
 
 // One settings file; a missing file is no settings and no problem, one that
