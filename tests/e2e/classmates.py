@@ -10,13 +10,17 @@ everywhere: her file whole, nothing else.
 
 usage: classmates.py KORVELA [--fs local|fat|sshfs] [--rounds N] [--programs N]
                              [--stop f10|hangup|both] [--who classmates|one|both]
+       classmates.py KORVELA --timing 32,64,128,256
 
 The default is the quick run the test suite makes: one round of each kind.
-The full run (bench/classmates.sh) makes 50.  On a FAT stick (--fs fat) it
+The full run (bench/classmates.sh) makes 50.  --timing prints how long
+the saves of classes of those sizes take, on a local folder and on a
+network folder side by side (bench/saving_time.sh).  On a FAT stick (--fs fat) it
 runs one program at a time instead (fusefat garbles its own directories when
 several programs write at once): a login FAT refuses, and an earlier run's
 file kept in earlier/.  Exits 77 (skipped) when the
-file system cannot be had here (no /dev/fuse, no fusefat or sshfs).
+file system cannot be had here (no /dev/fuse, no fusefat, sshfs or
+sftp-server).
 """
 
 import argparse
