@@ -74,10 +74,14 @@ std::string score_file_bytes(const ScoreRecord& record) {
 void write_score_record(Console& console, ScoreRecord& record) {
     console.write_field(record.file_name);
     console.next_zone();
-    record.date = console.today_text();
+    // Once for the whole save: a save that has to try another name writes
+    // the same bytes again, which the storage then need not write twice.
+    if (record.date.empty() || record.time.empty()) {
+        record.date = console.today_text();
+        record.time = console.time_text();
+    }
     console.write_field(record.date);
     console.next_zone();
-    record.time = console.time_text();
     console.write_field(record.time);
     console.next_zone();
     console.write_field(record.names_list);

@@ -48,7 +48,8 @@ ScoreRecord score_record(const Lesson& lesson);
 std::string score_file_bytes(const ScoreRecord& record);
 
 // Writes the record through the console's score-file operations, reading
-// the date and the time as line 1 is written.
+// the date and the time as line 1 is first written (a record that has them
+// keeps them).
 void write_score_record(Console& console, ScoreRecord& record);
 
 }  // namespace korvela
