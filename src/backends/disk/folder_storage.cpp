@@ -128,8 +128,13 @@ void FolderStorage::commit() {
 // look that a change has overtaken is made again.
 void FolderStorage::commit_as_judged() {
     std::string locked_by;  // a lock that stands in the way: the save goes on at once
+    // The look that chose this name stands for the first: what changed since
+    // is caught by the place, which never takes a name that is not free.
+    std::optional<std::string> looked =
+        last_look_ && last_look_->first == name_ ? last_look_->second : first_line(name_);
+    last_look_.reset();  // taken once
     for (int attempt = 0; attempt < most_tries_for_a_name && locked_by.empty(); ++attempt) {
-        Standing standing = judge_(first_line(name_));
+        Standing standing = judge_(attempt == 0 ? looked : first_line(name_));
         if (standing.kind == Standing::Kind::someone_elses) break;
         if (standing.kind == Standing::Kind::free) {
             const int error = file_.place(Existing::keep);
@@ -208,6 +213,13 @@ void FolderStorage::abandon() noexcept {
 }
 
 std::optional<std::string> FolderStorage::first_line(std::string_view name) {
+    last_look_.reset();
+    std::optional<std::string> line = look_at(name);
+    last_look_.emplace(std::string(name), line);
+    return line;
+}
+
+std::optional<std::string> FolderStorage::look_at(std::string_view name) {
     const std::string path = path_of(name);
     // No link is followed and nothing waits (a pipe of that name).
     int fd = -1;

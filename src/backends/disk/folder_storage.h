@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "backends/disk/atomic_file.h"
 #include "console/score_storage.h"
@@ -22,7 +24,6 @@ public:
     // What programs of this machine killed while saving left there is
     // removed first.
     explicit FolderStorage(std::string directory = ".", const FileCalls& calls = system_file_calls());
-    ~FolderStorage() override { file_.abandon(); }
     FolderStorage(const FolderStorage&) = delete;
     FolderStorage& operator=(const FolderStorage&) = delete;
 
@@ -37,6 +38,7 @@ public:
 
 private:
     std::string path_of(std::string_view name) const;
+    std::optional<std::string> look_at(std::string_view name);
     void commit_as_judged();
     void keep_earlier(const std::string& earlier_name);
     int keep_copy(const std::string& folder, const std::string& earlier_name);
@@ -54,6 +56,9 @@ private:
     std::string bytes_;
     std::string pending_bytes_;
     bool pending_ = false;
+    // The last look at a name (first_line), which the commit that follows
+    // takes as its first: on a network folder every look is a round trip.
+    std::optional<std::pair<std::string, std::optional<std::string>>> last_look_;
 };
 
 // The folder, beside the score files, that keeps earlier runs' files.
