@@ -13,6 +13,7 @@
 
 #include "app/command_line.h"
 #include "app/program.h"
+#include "app/startup_fault.h"
 #include "backends/stores/folder/atomic_file.h"
 #include "backends/stores/folder/documents_folder.h"
 #include "backends/stores/folder/folder_store.h"
@@ -32,18 +33,39 @@ std::string environment(const char* name) {
 }
 
 // The rules the lesson and the report share for where score files are.
+// What is wrong in the settings is said on `err` and kept in `problems`.
 korvela::ScoresFolderChoice scores_folder_choice(const std::optional<std::string>& scores_dir, bool in_documents,
-                                                 std::FILE* err, const char* program) {
+                                                 std::FILE* err, const char* program,
+                                                 std::vector<std::string>* problems = nullptr) {
     const std::string home = environment("HOME");
     const korvela::Settings user =
         korvela::read_settings_file(korvela::user_settings_file(home, environment("XDG_CONFIG_HOME")), home);
     const korvela::Settings system = korvela::read_system_settings(environment("XDG_CONFIG_DIRS"), home);
     for (const auto* settings : {&system, &user}) {
-        for (const std::string& problem : settings->problems)
+        for (const std::string& problem : settings->problems) {
             std::fprintf(err, "%s: warning: %s\n", program, problem.c_str());
+            if (problems) problems->push_back(problem);
+        }
     }
     return korvela::choose_scores_folder(scores_dir, environment("KORVELA_SCORES_DIR"), user, system, in_documents);
 }
+
+// What a rule that chose the score folder is, for the teacher.
+std::string named_by(const korvela::ScoresFolderChoice& choice) {
+    if (choice.rule == "--scores-dir") return "the command line (--scores-dir)";
+    if (choice.rule == "KORVELA_SCORES_DIR") return "KORVELA_SCORES_DIR";
+    if (choice.rule == "default") return "the folder the lesson was started in";
+    if (choice.documents) return "the documents folder";
+    return "scores-dir in " + korvela::shown_safely(choice.rule);
+}
+
+// A fault that keeps the lesson from starting: the text that standard error
+// gets, and the exit status.
+struct Stop {
+    korvela::StartupFault fault;
+    std::string said;
+    int status = 2;
+};
 
 // The desktop's folder for score files, whether or not it is there yet.
 std::string documents_scores_folder() {
@@ -54,11 +76,30 @@ std::string documents_scores_folder() {
 
 // Where this lesson keeps its score files.  Empty, with `error` set, when
 // the desktop's folder cannot be made.
-std::string scores_folder(const korvela::CommandLine& options, std::string& error) {
-    const korvela::ScoresFolderChoice choice =
-        scores_folder_choice(options.scores_dir, options.scores_in_documents, stderr, "korvela");
+std::string scores_folder(const korvela::CommandLine& options, std::string& error, korvela::ScoresFolderChoice& choice,
+                          std::vector<std::string>& problems) {
+    choice = scores_folder_choice(options.scores_dir, options.scores_in_documents, stderr, "korvela", &problems);
     if (!choice.documents) return choice.folder;
     return korvela::make_documents_scores_folder(environment("HOME"), environment("XDG_CONFIG_HOME"), error).string();
+}
+
+// What keeps the score files from being kept, when something does.
+std::optional<Stop> scores_fault(const std::string& scores_dir, const std::string& error,
+                                 const korvela::ScoresFolderChoice& choice) {
+    if (scores_dir.empty()) {
+        return Stop{{"KORVELA CANNOT START: THERE IS NO FOLDER FOR THE SCORE FILES",
+                     {korvela::shown_safely(error)},
+                     "THE SCORE FILES CANNOT BE KEPT. MAKE THE FOLDER, OR NAME ANOTHER ONE."},
+                    "korvela: " + korvela::shown_safely(error) + "\n"};
+    }
+    const auto reason = korvela::folder_unwritable_reason(scores_dir);
+    if (!reason) return std::nullopt;
+    const std::string folder = korvela::FolderStore(scores_dir).location(".");
+    return Stop{{"KORVELA CANNOT START: THE SCORE FILES CANNOT BE KEPT",
+                 {"The folder for them, " + korvela::shown_safely(folder) + ", cannot be used: " + *reason + ".",
+                  "It was named by " + named_by(choice) + "."},
+                 "THE FOLDER FOR SCORE FILES CANNOT BE USED. MAKE IT, LET THE STUDENTS WRITE IN IT, OR NAME ANOTHER."},
+                "korvela: cannot keep score files in '" + korvela::shown_safely(folder) + "': " + *reason + "\n"};
 }
 
 // The report's CSV and page take the place of what stands under their names.
@@ -100,49 +141,65 @@ int main(int argc, char** argv) {
     // Before any student begins: a lesson whose scores cannot be kept is
     // not worth starting.
     std::string error;
-    const std::string scores_dir = scores_folder(options, error);
-    if (scores_dir.empty()) {
-        std::fprintf(stderr, "korvela: %s\n", error.c_str());
-        return 2;
-    }
-    if (const auto reason = korvela::folder_unwritable_reason(scores_dir)) {
-        std::fprintf(stderr, "korvela: cannot keep score files in '%s': %s\n",
-                     korvela::FolderStore(scores_dir).location(".").c_str(), reason->c_str());
-        return 2;
-    }
+    korvela::ScoresFolderChoice choice;
+    std::vector<std::string> settings_problems;
+    const std::string scores_dir = scores_folder(options, error, choice, settings_problems);
+    std::optional<Stop> stop = scores_fault(scores_dir, error, choice);
 
     // The texts are read once, before the screen is touched; a restart
     // loads them again from the kept texts.
     korvela::Lesson lesson;
-    if (options.texts_file) {
+    if (!stop && options.texts_file) {
         korvela::TextsReading reading = korvela::read_texts_file(*options.texts_file);
-        for (const std::string& problem : reading.problems) std::fprintf(stderr, "%s\n", problem.c_str());
-        if (!reading.problems.empty()) return 2;
+        if (!reading.problems.empty()) {
+            stop = Stop{{"KORVELA CANNOT START: THE TEXTS FILE IS NOT RIGHT", {}, "THE TEXTS FILE NEEDS MENDING."}, ""};
+            for (const std::string& problem : reading.problems) {
+                stop->fault.what.push_back(korvela::shown_safely(problem));
+                stop->said += korvela::shown_safely(problem) + "\n";
+            }
+        }
         lesson.kept.own_texts = std::move(reading.texts);
     }
 
     std::unique_ptr<korvela::Backend> backend;
+    // Without a screen a fault goes to standard error alone, as it is.
+    const auto no_screen = [&](const std::string& why) {
+        if (stop) {
+            std::fputs(stop->said.c_str(), stderr);
+            return stop->status;
+        }
+        std::fprintf(stderr, "korvela: %s\n", why.c_str());
+        return 1;
+    };
 #ifdef KORVELA_HAVE_WINDOW
     const korvela::DisplayTarget display = korvela::display_target();
-    const auto choice = options.display;
-    if (choice == CommandLine::Display::window || (choice == CommandLine::Display::automatic && display.graphical())) {
+    const auto shown_on = options.display;
+    if (shown_on == CommandLine::Display::window ||
+        (shown_on == CommandLine::Display::automatic && display.graphical())) {
         backend = korvela::load_window_backend(display, {options.fullscreen, options.whole_scale}, error);
-        if (!backend && choice == CommandLine::Display::window) {
-            std::fprintf(stderr, "korvela: %s\n", error.c_str());
-            return 1;
-        }
+        if (!backend && shown_on == CommandLine::Display::window) return no_screen(error);
     }
 #else
-    if (options.display == CommandLine::Display::window) {
-        std::fprintf(stderr, "korvela: this build has no window support\n");
-        return 1;
-    }
+    if (options.display == CommandLine::Display::window) return no_screen("this build has no window support");
 #endif
     if (!backend) {
         backend = korvela::make_terminal_backend(error);
-        if (!backend) {
-            std::fprintf(stderr, "korvela: %s\n", error.c_str());
-            return 1;
+        if (!backend) return no_screen(error);
+    }
+    if (stop) {
+        korvela::show_startup_fault(*backend, stop->fault);
+        backend->restore_display();
+        std::fputs(stop->said.c_str(), stderr);
+        return stop->status;
+    }
+    if (!settings_problems.empty()) {
+        const korvela::StartupFault warning{"A SETTINGS FILE IS NOT RIGHT", settings_problems,
+                                            "THE SETTINGS FILE NEEDS MENDING; THE LESSON GOES ON WITHOUT WHAT IT "
+                                            "COULD NOT READ.",
+                                            true};
+        if (korvela::show_startup_fault(*backend, warning)) {
+            backend->restore_display();
+            return 0;
         }
     }
     korvela::FolderStore store(scores_dir);

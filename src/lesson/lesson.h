@@ -65,6 +65,9 @@ struct Results {
     // The name the last save used, when the student's own name was taken by
     // a classmate's file; empty otherwise.
     std::string saved_as;
+    // With saved_as: what held the own name's lock, when that is why (the
+    // name may well be the student's own).
+    std::string saved_as_locked_by;
     // The date and time ("MM-DD-YYYY HH:MM:SS") of each save of this run: a
     // file of the student's with one of them is this run's, replaced; one
     // with another is an earlier run's, kept.

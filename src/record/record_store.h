@@ -67,6 +67,11 @@ public:
     // SecondStoreFailed); the old file is then untouched.
     virtual bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) = 0;
 
+    // After a save that returned false: what locks the name, when a lock
+    // that can never be broken is why ("A FOLDER", in the lesson's
+    // capitals); empty when the name is someone else's.
+    virtual std::string locked_by() const { return {}; }
+
     // Where the file of this name is, for a person: a full path.
     virtual std::string location(std::string_view name) const = 0;
 

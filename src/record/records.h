@@ -40,6 +40,9 @@ public:
     void progress(Console& console, const LessonProgress& progress);
 
     bool one_learner() const { return store_.one_learner(); }
+    // After a false save: what locks the name, when that is why (see
+    // RecordStore::locked_by).
+    std::string locked_by() const { return store_.locked_by(); }
 
     // The last save's failure, until a save succeeds or the program starts
     // again.

@@ -32,6 +32,7 @@ Step save_scores(Lesson& lesson, Console& console, Records& records) {
     const std::string bytes = score_file_bytes(record);
     std::vector<std::string>& saved_at = lesson.results.saved_at;
     const NameJudge judge = name_judge(record, saved_at);
+    std::string locked_by;
 
     // The name as built when it is free or already this student's; otherwise
     // the first of the other names that is.  The store takes the name only
@@ -41,10 +42,14 @@ Step save_scores(Lesson& lesson, Console& console, Records& records) {
         for (int n = 1; n <= most_classmates; ++n) {
             const std::string name = n == 1 ? record.file_name : numbered_name(record.file_name, n);
             const std::string disk_name = score_file_disk_name(name);
-            if (!records.save(console, disk_name, bytes, judge)) continue;
+            if (!records.save(console, disk_name, bytes, judge)) {
+                if (locked_by.empty()) locked_by = records.locked_by();
+                continue;
+            }
             tell_saved(lesson, console, records, record);
             saved_at.push_back(record.date + " " + record.time);
             lesson.results.saved_as = name == record.file_name ? std::string() : disk_name;
+            lesson.results.saved_as_locked_by = lesson.results.saved_as.empty() ? std::string() : locked_by;
             return Step::teachers_menu;
         }
         // No name left: the save fails (an empty name) rather than replace a
@@ -54,6 +59,7 @@ Step save_scores(Lesson& lesson, Console& console, Records& records) {
         // The report is on the screen; the results stay here for "4".
     }
     lesson.results.saved_as.clear();
+    lesson.results.saved_as_locked_by.clear();
     return Step::teachers_menu;
 }
 

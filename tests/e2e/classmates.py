@@ -10,9 +10,12 @@ everywhere: her file whole, nothing else.
 
 usage: classmates.py KORVELA [--fs local|fat|sshfs] [--rounds N] [--programs N]
                              [--stop f10|hangup|both] [--who classmates|one|both]
+       classmates.py KORVELA --timing 32,64,128,256
 
 The default is the quick run the test suite makes: one round of each kind.
-The full run (bench/classmates.sh) makes 50.  On a FAT stick (--fs fat) it
+The full run (bench/classmates.sh) makes 50.  --timing prints how long
+the saves of classes of those sizes take, on a local folder and on a
+network folder side by side (bench/saving_time.sh).  On a FAT stick (--fs fat) it
 runs one program at a time instead (fusefat garbles its own directories when
 several programs write at once): a login FAT refuses, and an earlier run's
 file kept in earlier/.  Exits 77 (skipped) when the
@@ -246,6 +249,62 @@ def one_round(korvela, folder, who, stop, programs):
     return lost, problems, spread
 
 
+def saving_times(korvela, folder, programs):
+    """Classmates stopped by F10 at one moment: for each program, the seconds
+    from its F10 to its teacher's menu (the lesson's own pauses included)."""
+    names = logins("classmates", programs)
+    lessons = Lessons(Lesson(korvela, folder, ["--scores-dir", folder]) for _ in names)
+    try:
+        pty_lessons.sign_in(lessons, names, SECTION)
+        sent = {}
+        for lesson in lessons.all:
+            os.write(lesson.master, F10)
+            sent[lesson] = time.perf_counter()
+        reached = {}
+
+        def at_menu(lesson):
+            if lesson not in reached and lesson.row(5).startswith("TEACHER'S MENU"):
+                reached[lesson] = time.perf_counter()
+            return lesson in reached
+
+        lessons.wait("the teacher's menu", at_menu)
+        lessons.send_all(b"1\r")
+        lessons.wait_ended()
+    finally:
+        lessons.close()
+    return sorted(reached[lesson] - sent[lesson] for lesson in lessons.all)
+
+
+def timing(korvela, counts):
+    """The figures at each class size, a local folder and a network one side
+    by side, measured in one run."""
+    print("F10 to the teacher's menu, seconds (median / slowest); the lesson's own pauses are 2.66 s", flush=True)
+    print("%9s  %17s  %17s  %s" % ("programs", "local", "sshfs", "ratio of medians"), flush=True)
+    work = tempfile.mkdtemp(prefix="korvela-classmates-")
+    systems = {}
+    try:
+        for kind in ("local", "sshfs"):
+            try:
+                systems[kind] = FILE_SYSTEMS[kind](work)
+            except Skip as skip:
+                print("(no %s: %s)" % (kind, skip), flush=True)
+        for count in counts:
+            figures = {}
+            for kind, system in systems.items():
+                folder = os.path.join(system.root, "timed-%d" % count)
+                os.mkdir(folder)
+                times = saving_times(korvela, folder, count)
+                figures[kind] = (times[len(times) // 2], times[-1])
+                shutil.rmtree(folder, ignore_errors=True)
+            cells = ["%8.2f / %6.2f" % figures[kind] if kind in figures else "%17s" % "-" for kind in ("local", "sshfs")]
+            ratio = "%.2f" % (figures["sshfs"][0] / figures["local"][0]) if len(figures) == 2 else "-"
+            print("%9d  %s  %s  %s" % (count, cells[0], cells[1], ratio), flush=True)
+    finally:
+        for system in systems.values():
+            system.close()
+        shutil.rmtree(work, ignore_errors=True)
+
+
 def lesson_alone(korvela, folder, login):
     """One program signs in, stops with F10 and leaves; the exit status."""
     lessons = Lessons([Lesson(korvela, folder, ["--scores-dir", folder])])
@@ -308,8 +367,12 @@ def main():
     parser.add_argument("--stop", choices=("f10", "hangup", "both"), default="both")
     parser.add_argument("--who", choices=("classmates", "one", "both"), default="both")
     parser.add_argument("--count-only", action="store_true", help="report the losses, never fail")
+    parser.add_argument("--timing", metavar="N,N,...", help="print how long saves take at these class sizes")
     options = parser.parse_args()
     korvela = os.path.abspath(options.korvela)
+    if options.timing:
+        timing(korvela, [int(n) for n in options.timing.split(",")])
+        return 0
 
     work = tempfile.mkdtemp(prefix="korvela-classmates-")
     file_system = None

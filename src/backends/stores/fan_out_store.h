@@ -26,6 +26,7 @@ public:
     FanOutStore(std::unique_ptr<RecordStore> first, std::unique_ptr<RecordStore> second);
 
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override;
+    std::string locked_by() const override { return first_->locked_by(); }
     std::string location(std::string_view name) const override;
     void progress(const LessonProgress& progress) override;
     bool one_learner() const override;

@@ -76,33 +76,50 @@ std::string FolderStore::location(std::string_view name) const {
 
 bool FolderStore::save(std::string_view name, std::string_view bytes, const NameJudge& judge) {
     if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
-    // A classmate's file is left alone before anything is written.
-    if (judge(name, first_line(name)).kind == Standing::Kind::someone_elses) return false;
+    locked_by_.clear();
+    // A classmate's file is left alone before anything is written.  The
+    // look stands for the commit's first too: on a network folder every
+    // look is a round trip, and what changes after it is caught by the
+    // place, which never takes a name that is not free.
+    std::optional<std::string> looked = first_line(name);
+    if (judge(name, looked).kind == Standing::Kind::someone_elses) return false;
     name_ = std::string(name);
-    throw_if_failed(file_.begin(directory_, name));
-    if (const int error = file_.write(bytes)) fail(error);
-    if (const int error = file_.flush()) fail(error);
-    return commit_as_judged(judge);
+    if (file_.is_ready() && bytes == ready_bytes_) {
+        file_.rename_target(name);
+    } else {
+        file_.abandon();
+        ready_bytes_.clear();
+        throw_if_failed(file_.begin(directory_, name));
+        if (const int error = file_.write(bytes)) fail(error);
+        if (const int error = file_.flush()) fail(error);
+        ready_bytes_ = std::string(bytes);
+    }
+    return commit_as_judged(judge, std::move(looked));
 }
 
 // The file is flushed; what stands under the name decides what happens.
 // Another program may change it at any moment until the name is ours, so a
 // look that a change has overtaken is made again.
-bool FolderStore::commit_as_judged(const NameJudge& judge) {
-    for (int attempt = 0; attempt < most_tries_for_a_name; ++attempt) {
-        Standing standing = judge(name_, first_line(name_));
+bool FolderStore::commit_as_judged(const NameJudge& judge, std::optional<std::string> looked) {
+    std::string locked_by;  // a lock that stands in the way: the save goes on at once
+    for (int attempt = 0; attempt < most_tries_for_a_name && locked_by.empty(); ++attempt) {
+        Standing standing = judge(name_, attempt == 0 ? looked : first_line(name_));
         if (standing.kind == Standing::Kind::someone_elses) break;
         if (standing.kind == Standing::Kind::free) {
             const int error = file_.place(Existing::keep);
             if (error == 0) return true;
             if (error != EEXIST) fail(error);
+            locked_by = file_.locked_by();
             continue;  // taken a moment ago: by whom?
         }
         // The student's own file: replaced only under the name's lock, which
         // every program that replaces or (on a disk without hard links)
         // takes this name holds, and only as it stands under the lock.
         const NameLock lock(directory_, name_);
-        if (!lock.held()) break;
+        if (!lock.held()) {
+            locked_by = lock.locked_by();
+            break;
+        }
         standing = judge(name_, first_line(name_));
         if (standing.kind == Standing::Kind::someone_elses) break;
         if (standing.kind == Standing::Kind::free) {
@@ -116,8 +133,9 @@ bool FolderStore::commit_as_judged(const NameJudge& judge) {
         return true;
     }
     // The name is another student's by now (a classmate saving at the same
-    // moment): nothing of this file stays, and the save tries the next name.
-    file_.abandon();
+    // moment), or a lock that can never be broken holds it: the file stays
+    // ready for the next name the save tries.
+    locked_by_ = locked_by;
     return false;
 }
 

@@ -27,6 +27,7 @@ public:
     FolderStore& operator=(const FolderStore&) = delete;
 
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override;
+    std::string locked_by() const override { return locked_by_; }
     std::string location(std::string_view name) const override;
 
     // The first line of what stands under this name, without its line end:
@@ -36,7 +37,7 @@ public:
 
 private:
     std::string path_of(std::string_view name) const;
-    bool commit_as_judged(const NameJudge& judge);
+    bool commit_as_judged(const NameJudge& judge, std::optional<std::string> looked);
     void keep_earlier(const std::string& earlier_name);
     int keep_copy(const std::string& folder, const std::string& earlier_name);
     [[noreturn]] void fail(int error);
@@ -45,6 +46,12 @@ private:
     FileCalls calls_;  // for the first lines
     AtomicFile file_;
     std::string name_;  // of the file being written
+    // A file whose name a classmate took stays ready (flushed) for the next
+    // name: when the next save's bytes are the same, that one takes the name
+    // instead, so a crowd on a network folder writes one file each, not one
+    // for every name it tries.
+    std::string ready_bytes_;
+    std::string locked_by_;  // of the last save refused, when a lock is why
 };
 
 // Whether score files can be made in the folder: nothing when they can,
