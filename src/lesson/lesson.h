@@ -68,10 +68,6 @@ struct Results {
     // With saved_as: what held the own name's lock, when that is why (the
     // name may well be the student's own).
     std::string saved_as_locked_by;
-    // The date and time ("MM-DD-YYYY HH:MM:SS") of each save of this run: a
-    // file of the student's with one of them is this run's, replaced; one
-    // with another is an earlier run's, kept.
-    std::vector<std::string> saved_at;
 };
 
 struct Lesson {

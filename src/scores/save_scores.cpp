@@ -11,6 +11,7 @@ namespace {
 
 constexpr long saving_pause = 20000;
 constexpr int most_classmates = 999;
+constexpr int most_unforeseen_names = 20;
 
 }  // namespace
 
@@ -30,30 +31,31 @@ Step save_scores(Lesson& lesson, Console& console, Records& records) {
     record.date = console.today_text();
     record.time = console.time_text();
     const std::string bytes = score_file_bytes(record);
-    std::vector<std::string>& saved_at = lesson.results.saved_at;
-    const NameJudge judge = name_judge(record, saved_at);
+    const NameJudge judge = name_judge(record);
     std::string locked_by;
 
     // The name as built when it is free or already this student's; otherwise
-    // the first of the other names that is.  The store takes the name only
-    // as the judge allows, so a classmate who took it a moment ago keeps it
-    // and this file goes on to the next name.
+    // the first of the other names that is, and when a classmate has taken
+    // (or planted) every one of them, a name nobody could have foreseen.
+    // The store takes the name only as the judge allows, so a classmate who
+    // took it a moment ago keeps it and this file goes on to the next name.
     try {
-        for (int n = 1; n <= most_classmates; ++n) {
-            const std::string name = n == 1 ? record.file_name : numbered_name(record.file_name, n);
+        for (int n = 1; n <= most_classmates + most_unforeseen_names; ++n) {
+            const std::string name = n == 1                 ? record.file_name
+                                     : n <= most_classmates ? numbered_name(record.file_name, n)
+                                                            : unguessable_name(record.file_name);
             const std::string disk_name = score_file_disk_name(name);
             if (!records.save(console, disk_name, bytes, judge)) {
                 if (locked_by.empty()) locked_by = records.locked_by();
                 continue;
             }
             tell_saved(lesson, console, records, record);
-            saved_at.push_back(record.date + " " + record.time);
             lesson.results.saved_as = name == record.file_name ? std::string() : disk_name;
             lesson.results.saved_as_locked_by = lesson.results.saved_as.empty() ? std::string() : locked_by;
             return Step::teachers_menu;
         }
-        // No name left: the save fails (an empty name) rather than replace a
-        // classmate's file.
+        // No name left (a store that refuses every one): the save fails (an
+        // empty name) rather than replace a classmate's file.
         records.save(console, "", bytes, judge);
     } catch (const SaveFailed&) {
         // The report is on the screen; the results stay here for "4".

@@ -18,12 +18,13 @@ the saves of classes of those sizes take, on a local folder and on a
 network folder side by side (bench/saving_time.sh).  On a FAT stick (--fs fat) it
 runs one program at a time instead (fusefat garbles its own directories when
 several programs write at once): a login FAT refuses, and an earlier run's
-file kept in earlier/.  Exits 77 (skipped) when the
+file kept beside it.  Exits 77 (skipped) when the
 file system cannot be had here (no /dev/fuse, no fusefat, sshfs or SFTP server).
 """
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -178,6 +179,8 @@ def whose(path):
 
 
 SAVED_AS = "SAVED AS "
+# An earlier run's file beside the score files: its name, date and time.
+EARLIER_NAME = re.compile(r"^!BANNAB\.\d{4}-\d\d-\d\d\.\d\d-\d\d-\d\d(-\d+)?\.QX1$")
 
 
 def one_round(korvela, folder, who, stop, programs):
@@ -213,21 +216,20 @@ def one_round(korvela, folder, who, stop, programs):
             problems.append("left behind: %s" % name)
         elif os.path.isfile(path) and name.startswith("!"):
             on_disk[name] = whose(path)
-    kept = os.path.join(folder, "earlier")
-    earlier = sorted(os.listdir(kept)) if os.path.isdir(kept) else []
+    if os.path.exists(os.path.join(folder, "earlier")):
+        problems.append("an earlier/ folder was made")
 
     lost = 0
     if who == "one":
+        # Her programs' files: one under her name, and those another of her
+        # programs replaced kept beside it under their date and time.
         student = names[0] + SECTION
         if on_disk.get(BASE_NAME) != student:
             lost = programs  # nothing of hers where it belongs
             problems.append("%s holds %r" % (BASE_NAME, on_disk.get(BASE_NAME)))
         for name, holder in on_disk.items():
-            if name != BASE_NAME:
+            if name != BASE_NAME and not (EARLIER_NAME.match(name) and holder == student):
                 problems.append("another file %s (%r) for one student" % (name, holder))
-        for name in earlier:
-            if whose(os.path.join(kept, name)) != student:
-                problems.append("earlier/%s is not a whole file of hers" % name)
         return lost, problems, spread
 
     for lesson, login in zip(lessons.all, names):
@@ -325,8 +327,8 @@ def read_bytes(path):
 
 def stick_round(korvela, folder):
     """On a USB stick: a login with characters FAT refuses is saved under a
-    name it takes, and the same student's next run keeps the first file in
-    earlier/ (copied: FAT has no hard links).  One program at a time: fusefat
+    name it takes, and the same student's next run keeps the first file
+    beside it under its date and time.  One program at a time: fusefat
     garbles its own directories when several write at once."""
     problems = []
     login = 'AN:NA?"'
@@ -344,11 +346,10 @@ def stick_round(korvela, folder):
         time.sleep(0.02)
     if lesson_alone(korvela, folder, login) != 0:
         problems.append("the second lesson did not end with status 0")
-    kept = os.path.join(folder, "earlier")
-    earlier = sorted(os.listdir(kept)) if os.path.isdir(kept) else []
-    if len(earlier) != 1 or read_bytes(os.path.join(kept, earlier[0])) != first:
-        problems.append("earlier/ holds %s, not the first file byte for byte" % earlier)
-    elif not (earlier[0].startswith("!BAN_NA.") and earlier[0].endswith(".QX1")):
+    earlier = sorted(name for name in os.listdir(folder) if name.startswith("!BAN_NA.") and name != "!BAN_NA.QX1")
+    if len(earlier) != 1 or read_bytes(os.path.join(folder, earlier[0])) != first:
+        problems.append("beside it: %s, not the first file byte for byte" % earlier)
+    elif not re.match(r"^!BAN_NA\.\d{4}-\d\d-\d\d\.\d\d-\d\d-\d\d\.QX1$", earlier[0]):
         problems.append("the earlier file is named %s" % earlier[0])
     if read_bytes(saved) == first or len(read_bytes(saved).split(b"\r\n")) != 23:
         problems.append("the second run's file is not in the first one's place")

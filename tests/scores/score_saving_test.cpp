@@ -77,6 +77,8 @@ TEST(Classmates, NamesBeyondAsciiAreToldApartToo) {
     EXPECT_EQ(h.run(), 0);
     EXPECT_NE(h.score_file("!C\xC3\x89LODI.QX1").find("\xC3\x89LODIEAOPC\r\n"), std::string::npos);
     EXPECT_NE(h.score_file("!C\xC3\x89LODI-2.QX1").find("\xC3\x89LODIEBOPC\r\n"), std::string::npos);
+    // Her second run, the same lesson in the same second, takes the place
+    // of her first: the same bytes, nothing lost, nothing kept twice.
     EXPECT_EQ(files_in(h.directory()), 2u);
 }
 
@@ -90,8 +92,9 @@ TEST(Classmates, TheSameStudentAgainReplacesOnlyHerOwnFile) {
     h.when_row(5, "TEACHER'S MENU").line("4");  // and saved once more
     h.when_row(5, "TEACHER'S MENU").line("1");
     EXPECT_EQ(h.run(), 0);
-    EXPECT_EQ(files_in(h.directory()), 2u);
+    EXPECT_EQ(files_in(h.directory()), 3u);  // and her first run's, kept
     EXPECT_NE(h.score_file("!BANNAB.QX1").find("ANNABELLOPB"), std::string::npos);
+    EXPECT_NE(h.score_file("!BANNAB-2.1997-03-21.10-15-00.QX1").find("ANNABETHOPB"), std::string::npos);
     EXPECT_NE(h.score_file("!BANNAB-2.QX1").find("LESSON TWO -  2."), std::string::npos);
     EXPECT_EQ(h.score_file("!BANNAB-2.QX1").find("LESSON TWO -  2. # OF TRIES TO COMPLETE ORDER:   0"),
               std::string::npos);
@@ -115,10 +118,10 @@ TEST(FileName, CharactersThatDisksRefuseBecomeUnderscoresOnDiskOnly) {
 }
 
 // The same student in a new run (the teacher's "3"): her earlier run's file
-// is kept in earlier/, byte for byte, under its date and time, before the
+// is kept beside it, byte for byte, under its date and time, before the
 // new one takes the name; "4" of one run simply replaces, and a classmate's
 // file is never touched.
-TEST(EarlierWork, AnEarlierRunsFileIsKeptInEarlierAndTheSameRunsSavesReplace) {
+TEST(EarlierWork, AnEarlierRunsFileIsKeptBesideAndTheSameRunsSavesReplace) {
     Harness h;
     std::string first_run;
     lesson_of(h, "ANNA", "OPB", 3);
@@ -136,14 +139,15 @@ TEST(EarlierWork, AnEarlierRunsFileIsKeptInEarlierAndTheSameRunsSavesReplace) {
     EXPECT_EQ(h.run(), 0);
 
     ASSERT_NE(first_run.find("LESSON THREE -  3."), std::string::npos);
-    const std::string kept_name = "earlier/!BANNA.1997-03-21.10-15-00.QX1";
+    const std::string kept_name = "!BANNA.1997-03-21.10-15-00.QX1";
     ASSERT_EQ(first_run.substr(14, 22), "03-21-1997    10:15:00");
     EXPECT_EQ(h.score_file(kept_name), first_run);
-    EXPECT_EQ(std::distance(fs::directory_iterator(h.directory() / "earlier"), fs::directory_iterator{}), 1);
+    EXPECT_EQ(fs::status(h.directory() / kept_name).permissions(), fs::perms(0640));
+    EXPECT_FALSE(fs::exists(h.directory() / "earlier"));
     const std::string now = h.score_file("!BANNA.QX1");
     EXPECT_EQ(now.substr(14, 22), "03-21-1997    10:16:00");
     EXPECT_NE(now.find("OVERALL SCORES FOR ANNA:  0\r\n"), std::string::npos);
-    EXPECT_EQ(files_in(h.directory()), 2u);  // her file and earlier/
+    EXPECT_EQ(files_in(h.directory()), 2u);  // her file and her earlier run's
 }
 
 // ---- a disk that fails once, in the middle of a save ------------------------
@@ -204,7 +208,10 @@ TEST(FailedSave, KeepsThePreviousFileByteForByteAndALaterFourWritesTheWholeFile)
         h.line("4").line("1");
         EXPECT_EQ(h.run(), 0);
         EXPECT_EQ(h.score_file("!BANNA.QX1"), nothing_done);
-        EXPECT_EQ(files_in(h.directory()), 1u);
+        // The first run's file, saved in the same second (the test's clock
+        // stands still), is another run's all the same: kept.
+        EXPECT_EQ(h.score_file("!BANNA.1997-03-21.10-15-00.QX1"), earlier);
+        EXPECT_EQ(files_in(h.directory()), 2u);
     }
 }
 

@@ -27,6 +27,10 @@ public:
 
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override;
     std::string locked_by() const override { return first_->locked_by(); }
+    void new_run() override {
+        first_->new_run();
+        second_->new_run();
+    }
     std::string location(std::string_view name) const override;
     void progress(const LessonProgress& progress) override;
     bool one_learner() const override;

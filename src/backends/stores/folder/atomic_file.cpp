@@ -33,7 +33,7 @@ int system_rename_noreplace(const char* from, const char* to) {
 
 const FileCalls& system_file_calls() {
     static const FileCalls calls{
-        system_open, ::write, ::close, ::fsync, ::rename, ::unlink, ::read, system_rename_noreplace, ::link};
+        system_open, ::write, ::close, ::fsync, ::rename, ::unlink, ::read, system_rename_noreplace, ::link, ::fchmod};
     return calls;
 }
 
@@ -109,6 +109,13 @@ int AtomicFile::begin(const std::string& folder, std::string_view name) {
         temporary_path_.clear();
         return failure;
     }
+}
+
+int AtomicFile::begin(const std::string& folder, std::string_view name, mode_t mode) {
+    if (const int error = begin(folder, name)) return error;
+    // A disk that keeps no rights (FAT) refuses; what it shows is its own.
+    if (calls_.fchmod) static_cast<void>(calls_.fchmod(fd_, mode));
+    return 0;
 }
 
 int AtomicFile::write(std::string_view bytes) {
@@ -211,13 +218,26 @@ void AtomicFile::abandon() noexcept {
     }
 }
 
-int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing) {
+namespace {
+
+int write_whole(const std::string& path, std::string_view bytes, Existing existing, std::optional<mode_t> mode) {
     const std::filesystem::path target(path);
     const std::string folder = target.parent_path().empty() ? std::string(".") : target.parent_path().string();
     AtomicFile file;
-    if (const int error = file.begin(folder, target.filename().string())) return error;
+    const std::string name = target.filename().string();
+    if (const int error = mode ? file.begin(folder, name, *mode) : file.begin(folder, name)) return error;
     if (const int error = file.write(bytes)) return error;
     return file.commit(existing);
+}
+
+}  // namespace
+
+int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing) {
+    return write_whole(path, bytes, existing, std::nullopt);
+}
+
+int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing, mode_t mode) {
+    return write_whole(path, bytes, existing, mode);
 }
 
 }  // namespace korvela

@@ -25,6 +25,9 @@ struct FileCalls {
     // link).  Left out (null) by a test's disk: there a plain rename takes it.
     int (*rename_noreplace)(const char* from, const char* to) = nullptr;
     int (*link)(const char* from, const char* to) = nullptr;
+    // Setting a new file's rights whatever the umask; left out (null) by a
+    // test's disk.
+    int (*fchmod)(int fd, mode_t mode) = nullptr;
 };
 
 const FileCalls& system_file_calls();
@@ -60,6 +63,9 @@ public:
     // A file to be called `name` (no "/") in `folder`; an open one is
     // abandoned first.
     int begin(const std::string& folder, std::string_view name);
+    // The same, the file made with the rights `mode` whatever the umask
+    // (where the disk keeps rights at all).
+    int begin(const std::string& folder, std::string_view name, mode_t mode);
     // Every byte is handed to the system before it returns.
     int write(std::string_view bytes);
     // Flushed, then put in place, then the folder flushed.
@@ -96,5 +102,7 @@ private:
 
 // The whole file at once, at `path`: 0, or the errno of the failure.
 int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing);
+// The same, the file made with the rights `mode` whatever the umask.
+int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing, mode_t mode);
 
 }  // namespace korvela

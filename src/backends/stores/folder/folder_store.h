@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +16,9 @@
 // a free name is taken so that only one of them gets it (see AtomicFile's
 // Existing::keep), a student's own file is replaced only under the name's
 // lock and only while it is still hers, and an earlier run's file is first
-// kept in the folder earlier/ beside it.
+// kept beside it under a name of its own.  Every file is made with the
+// rights 0640, so that in a class folder (the teacher's, sticky, in the
+// teachers' group) a student's files are hers and the teacher's alone.
 
 namespace korvela {
 
@@ -28,18 +33,41 @@ public:
 
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override;
     std::string locked_by() const override { return locked_by_; }
+    void new_run() override;
     std::string location(std::string_view name) const override;
 
     // The first line of what stands under this name, without its line end:
     // nothing when the name is free, an empty line when something is there
-    // that cannot be read as a file.  It never changes what is there.
+    // that cannot be this user's own score file.  It never changes what is
+    // there.
     std::optional<std::string> first_line(std::string_view name);
 
+    // Which file a name holds: its device and inode.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+
 private:
+    // What stands under a name.
+    struct Look {
+        bool there = false;
+        bool own = false;   // a score file of this user's that she may replace (see look)
+        Identity identity;  // there
+        std::string bytes;  // own: the whole file
+    };
+    // What a save of this run placed under a name.
+    struct Placed {
+        Identity identity;
+        std::string bytes;
+    };
+    Look look(std::string_view name);
+    Look look_once(std::string_view name, bool& changing);
+    Standing judged(std::string_view name, const Look& found, const NameJudge& judge) const;
     std::string path_of(std::string_view name) const;
-    bool commit_as_judged(const NameJudge& judge, std::optional<std::string> looked);
-    void keep_earlier(const std::string& earlier_name);
-    int keep_copy(const std::string& folder, const std::string& earlier_name);
+    bool commit_as_judged(const NameJudge& judge, Look looked);
+    void keep_earlier(const std::string& earlier_name, const std::string& bytes);
     [[noreturn]] void fail(int error);
 
     std::string directory_;
@@ -51,7 +79,8 @@ private:
     // instead, so a crowd on a network folder writes one file each, not one
     // for every name it tries.
     std::string ready_bytes_;
-    std::string locked_by_;  // of the last save refused, when a lock is why
+    std::string locked_by_;                 // of the last save refused, when a lock is why
+    std::map<std::string, Placed> placed_;  // this run's files, by name
 };
 
 // Whether score files can be made in the folder: nothing when they can,
