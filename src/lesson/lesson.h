@@ -65,9 +65,9 @@ struct Results {
     // The name the last save used, when the student's own name was taken by
     // a classmate's file; empty otherwise.
     std::string saved_as;
-    // With saved_as: what held the own name's lock, when that is why (the
-    // name may well be the student's own).
-    std::string saved_as_locked_by;
+    // With saved_as: why the own name was left, when not for a classmate's
+    // file ("THE NAME IS LOCKED BY A FOLDER"); empty when it was.
+    std::string saved_as_because;
 };
 
 struct Lesson {

@@ -56,6 +56,9 @@ NameJudge name_judge(const ScoreRecord& record) {
     return [&record](std::string_view name, const std::optional<std::string>& first_line) -> Standing {
         if (!first_line) return {Standing::Kind::free, {}};
         if (!is_header_of(*first_line, record.names_list)) return {Standing::Kind::someone_elses, {}};
+        // Not this run's (the store knows its own), yet of this second.
+        if (date_and_time_of(*first_line) == record.date + " " + record.time)
+            return {Standing::Kind::her_other_lesson, {}};
         return {Standing::Kind::earlier_run, earlier_file_name(name, *first_line)};
     };
 }

@@ -37,10 +37,11 @@ inline constexpr const char* earlier_folder = "earlier";
 std::string unguessable_name(std::string_view name);
 
 // The judge of a save of `record`: free, hers (her login and section in
-// line 1: an earlier run's, kept, then replaced), or someone else's (or no
-// score file), which is never replaced.  Which file is this run's own is
-// the store's to know (what it placed there), never told by line 1.  It
-// keeps a reference to the record.
+// line 1: an earlier run's, kept, then replaced; or, with the record's own
+// date and time, another program's of hers, left as it is), or someone
+// else's (or no score file), which is never replaced.  Which file is this
+// run's own is the store's to know (what it placed there), never told by
+// line 1.  It keeps a reference to the record.
 NameJudge name_judge(const ScoreRecord& record);
 
 }  // namespace korvela

@@ -46,10 +46,19 @@ struct Standing {
         same_run,       // the file this run saved there (the store knows it): replaced
         earlier_run,    // this student's, from an earlier run: kept, then replaced
         someone_elses,  // another student's, or no score file: never replaced
+        // This student's, saved in this very second by another program of
+        // hers (two windows, or two students of one login): never replaced,
+        // so that each screen's file holds its own lesson.
+        her_other_lesson,
     };
     Kind kind;
     std::string earlier_name;  // earlier_run: the name it is kept under (earlier_file_name)
 };
+// Whether a save leaves the name to what stands there.
+inline bool leaves_the_name(const Standing& standing) {
+    return standing.kind == Standing::Kind::someone_elses || standing.kind == Standing::Kind::her_other_lesson;
+}
+
 // Judges what stands under `name` (a name as the store keeps it) from its
 // first line.  A store asks only about what is not the file this run put
 // there itself, and tells the judge an empty line for what cannot be the
@@ -70,10 +79,10 @@ public:
     // SecondStoreFailed); the old file is then untouched.
     virtual bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) = 0;
 
-    // After a save that returned false: what locks the name, when a lock
-    // that can never be broken is why ("A FOLDER", in the lesson's
-    // capitals); empty when the name is someone else's.
-    virtual std::string locked_by() const { return {}; }
+    // After a save that returned false: why, for the teacher's menu, when it
+    // is not that the name is another student's ("THE NAME IS LOCKED BY A
+    // FOLDER", in the lesson's capitals); empty when it is.
+    virtual std::string refused_because() const { return {}; }
 
     // Where the file of this name is, for a person: a full path.
     virtual std::string location(std::string_view name) const = 0;

@@ -32,7 +32,7 @@ Step save_scores(Lesson& lesson, Console& console, Records& records) {
     record.time = console.time_text();
     const std::string bytes = score_file_bytes(record);
     const NameJudge judge = name_judge(record);
-    std::string locked_by;
+    std::string because;  // why the first name the save left was left, when not a classmate's
 
     // The name as built when it is free or already this student's; otherwise
     // the first of the other names that is, and when a classmate has taken
@@ -46,12 +46,12 @@ Step save_scores(Lesson& lesson, Console& console, Records& records) {
                                                             : unguessable_name(record.file_name);
             const std::string disk_name = score_file_disk_name(name);
             if (!records.save(console, disk_name, bytes, judge)) {
-                if (locked_by.empty()) locked_by = records.locked_by();
+                if (n == 1) because = records.refused_because();
                 continue;
             }
             tell_saved(lesson, console, records, record);
             lesson.results.saved_as = name == record.file_name ? std::string() : disk_name;
-            lesson.results.saved_as_locked_by = lesson.results.saved_as.empty() ? std::string() : locked_by;
+            lesson.results.saved_as_because = lesson.results.saved_as.empty() ? std::string() : because;
             return Step::teachers_menu;
         }
         // No name left (a store that refuses every one): the save fails (an
@@ -61,7 +61,7 @@ Step save_scores(Lesson& lesson, Console& console, Records& records) {
         // The report is on the screen; the results stay here for "4".
     }
     lesson.results.saved_as.clear();
-    lesson.results.saved_as_locked_by.clear();
+    lesson.results.saved_as_because.clear();
     return Step::teachers_menu;
 }
 

@@ -120,7 +120,7 @@ TEST(EarlierFileName, PutsTheSavedDateYearFirstAndTheTimeInCharactersEveryDiskTa
     EXPECT_NE(unforeseen, unguessable_name("!BANNA.QX1"));
 }
 
-TEST(NameJudge, TellsFreeHersAndSomeoneElsesNeverThisRunByItsTime) {
+TEST(NameJudge, TellsFreeHersHerOtherLessonsAndSomeoneElsesNeverThisRunByItsTime) {
     ScoreRecord record;
     record.names_list = "ANNAOPB";
     record.date = "03-21-2026";
@@ -137,10 +137,11 @@ TEST(NameJudge, TellsFreeHersAndSomeoneElsesNeverThisRunByItsTime) {
     };
     const Case cases[] = {
         {"nothing there", std::nullopt, Standing::Kind::free, ""},
-        // Another program of hers may have saved in the same second: only
-        // the store knows which file is this run's.
-        {"this save's own time", line_1("03-21-2026    11:00:00", "ANNAOPB"), Standing::Kind::earlier_run,
-         "!BANNA.2026-03-21.11-00-00.QX1"},
+        // Only the store knows which file is this run's: one of hers with
+        // this save's time is another program's of hers.
+        {"this save's own time", line_1("03-21-2026    11:00:00", "ANNAOPB"), Standing::Kind::her_other_lesson, ""},
+        {"an earlier save's time", line_1("03-21-2026    10:30:00", "ANNAOPB"), Standing::Kind::earlier_run,
+         "!BANNA.2026-03-21.10-30-00.QX1"},
         {"an earlier run", line_1("03-20-2026    09:05:00", "ANNAOPB"), Standing::Kind::earlier_run,
          "!BANNA.2026-03-20.09-05-00.QX1"},
         {"a classmate's", line_1("03-21-2026    11:00:00", "ANNAOPA"), Standing::Kind::someone_elses, ""},

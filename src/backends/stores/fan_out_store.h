@@ -26,7 +26,7 @@ public:
     FanOutStore(std::unique_ptr<RecordStore> first, std::unique_ptr<RecordStore> second);
 
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override;
-    std::string locked_by() const override { return first_->locked_by(); }
+    std::string refused_because() const override { return first_->refused_because(); }
     void new_run() override {
         first_->new_run();
         second_->new_run();

@@ -53,7 +53,7 @@ public:
         const Standing standing = line && placed != placed_.end() && placed->second == *line
                                       ? Standing{Standing::Kind::same_run, {}}
                                       : judge(name, line);
-        if (standing.kind == Standing::Kind::someone_elses) return false;
+        if (leaves_the_name(standing)) return false;
         std::string earlier;
         if (standing.kind == Standing::Kind::earlier_run) earlier = free_earlier_name(standing.earlier_name);
         switch (

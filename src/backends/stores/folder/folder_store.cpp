@@ -34,6 +34,9 @@ constexpr mode_t kept_file_mode = 0640;
 // characters twice, titles of a line each).
 constexpr std::size_t largest_score_file = 64 * 1024;
 
+// Why a save left the name to another program of the same student's.
+constexpr const char* her_other_lesson_said = "YOUR OTHER LESSON HAS THE NAME";
+
 // Names an earlier run's file may take, the last of them unforeseeable.
 constexpr int most_kept_names = 999;
 
@@ -45,7 +48,11 @@ FolderStore::Identity identity_of(const std::string& path) {
 
 }  // namespace
 
-void FolderStore::new_run() { placed_.clear(); }
+void FolderStore::new_run() {
+    placed_.merge(placed_before_);
+    placed_before_ = std::move(placed_);
+    placed_.clear();
+}
 
 FolderStore::FolderStore(std::string directory, const FileCalls& calls)
     : directory_(std::move(directory)), calls_(calls), file_(calls) {
@@ -70,13 +77,17 @@ std::string FolderStore::location(std::string_view name) const {
 
 bool FolderStore::save(std::string_view name, std::string_view bytes, const NameJudge& judge) {
     if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
-    locked_by_.clear();
+    refused_because_.clear();
+    saving_ = bytes;
     // A classmate's file is left alone before anything is written.  The
     // look stands for the commit's first too: on a network folder every
     // look is a round trip, and what changes after it is caught by the
     // place, which never takes a name that is not free.
     Look looked = look(name);
-    if (judged(name, looked, judge).kind == Standing::Kind::someone_elses) return false;
+    if (const Standing first = judged(name, looked, judge); leaves_the_name(first)) {
+        if (first.kind == Standing::Kind::her_other_lesson) refused_because_ = her_other_lesson_said;
+        return false;
+    }
     name_ = std::string(name);
     if (file_.is_ready() && bytes == ready_bytes_) {
         file_.rename_target(name);
@@ -162,16 +173,27 @@ FolderStore::Look FolderStore::look_once(std::string_view name, bool& changing) 
 
 // This run's own file is the one it placed, still as it placed it; of any
 // other the judge decides, from its first line (an empty one for what can
-// be nobody's own).
+// be nobody's own).  Two more are known here: a file with this save's very
+// bytes, which it may take the place of (nothing is lost), and one that an
+// earlier run of this program placed, which is an earlier run's whatever
+// its time.
 Standing FolderStore::judged(std::string_view name, const Look& found, const NameJudge& judge) const {
     if (!found.there) return judge(name, std::nullopt);
     if (!found.own) return judge(name, std::string());
-    const auto placed = placed_.find(std::string(name));
-    if (placed != placed_.end() && placed->second.identity == found.identity && placed->second.bytes == found.bytes)
-        return {Standing::Kind::same_run, {}};
+    const auto placed_by = [&](const std::map<std::string, Placed>& files) {
+        const auto placed = files.find(std::string(name));
+        return placed != files.end() && placed->second.identity == found.identity &&
+               placed->second.bytes == found.bytes;
+    };
+    if (placed_by(placed_)) return {Standing::Kind::same_run, {}};
     std::string line = found.bytes.substr(0, found.bytes.find('\n'));
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    return judge(name, line);
+    Standing standing = judge(name, line);
+    if (standing.kind == Standing::Kind::someone_elses) return standing;
+    if (found.bytes == saving_) return {Standing::Kind::same_run, {}};
+    if (standing.kind == Standing::Kind::her_other_lesson && placed_by(placed_before_))
+        return {Standing::Kind::earlier_run, earlier_file_name(name, line)};
+    return standing;
 }
 
 std::optional<std::string> FolderStore::first_line(std::string_view name) {
@@ -187,10 +209,11 @@ std::optional<std::string> FolderStore::first_line(std::string_view name) {
 // look that a change has overtaken is made again.
 bool FolderStore::commit_as_judged(const NameJudge& judge, Look looked) {
     std::string locked_by;  // a lock that stands in the way: the save goes on at once
+    Standing standing{Standing::Kind::free, {}};
     for (int attempt = 0; attempt < most_tries_for_a_name && locked_by.empty(); ++attempt) {
         if (attempt > 0) looked = look(name_);
-        Standing standing = judged(name_, looked, judge);
-        if (standing.kind == Standing::Kind::someone_elses) break;
+        standing = judged(name_, looked, judge);
+        if (leaves_the_name(standing)) break;
         if (standing.kind == Standing::Kind::free) {
             const int error = file_.place(Existing::keep);
             if (error == 0) return true;
@@ -208,7 +231,7 @@ bool FolderStore::commit_as_judged(const NameJudge& judge, Look looked) {
         }
         const Look locked_look = look(name_);
         standing = judged(name_, locked_look, judge);
-        if (standing.kind == Standing::Kind::someone_elses) break;
+        if (leaves_the_name(standing)) break;
         if (standing.kind == Standing::Kind::free) {
             const int error = file_.place(Existing::keep, true);
             if (error == 0) return true;
@@ -226,7 +249,10 @@ bool FolderStore::commit_as_judged(const NameJudge& judge, Look looked) {
     // The name is another student's by now (a classmate saving at the same
     // moment), or a lock that can never be broken holds it: the file stays
     // ready for the next name the save tries.
-    locked_by_ = locked_by;
+    if (!locked_by.empty())
+        refused_because_ = "THE NAME IS LOCKED BY " + locked_by;
+    else if (standing.kind == Standing::Kind::her_other_lesson)
+        refused_because_ = her_other_lesson_said;
     return false;
 }
 

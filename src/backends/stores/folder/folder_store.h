@@ -32,7 +32,7 @@ public:
     FolderStore& operator=(const FolderStore&) = delete;
 
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override;
-    std::string locked_by() const override { return locked_by_; }
+    std::string refused_because() const override { return refused_because_; }
     void new_run() override;
     std::string location(std::string_view name) const override;
 
@@ -79,8 +79,10 @@ private:
     // instead, so a crowd on a network folder writes one file each, not one
     // for every name it tries.
     std::string ready_bytes_;
-    std::string locked_by_;                 // of the last save refused, when a lock is why
-    std::map<std::string, Placed> placed_;  // this run's files, by name
+    std::string refused_because_;                  // of the last save refused (see RecordStore)
+    std::map<std::string, Placed> placed_;         // this run's files, by name
+    std::map<std::string, Placed> placed_before_;  // earlier runs' of this program
+    std::string_view saving_;                      // the bytes of the save under way
 };
 
 // Whether score files can be made in the folder: nothing when they can,
