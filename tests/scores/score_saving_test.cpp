@@ -100,6 +100,40 @@ TEST(Classmates, TheSameStudentAgainReplacesOnlyHerOwnFile) {
               std::string::npos);
 }
 
+// One student in two programs at once (two windows, or two students of one
+// login), saving in the same second (the tests' clock stands still): the
+// second finds a file of hers with its own date and time that it did not
+// place, keeps it as it is, and goes to the next name, saying why; each
+// screen shows where its own lesson is.  "4" in the first program then
+// replaces only its own file.
+TEST(OneStudentTwice, TwoProgramsSavingInOneSecondKeepEachItsOwnLesson) {
+    Harness first;
+    Harness second;
+    second.use_store(std::make_unique<FolderStore>(first.directory().string()));
+    lesson_of(first, "ANNA", "OPB", 3);
+    first.when_row(5, "TEACHER'S MENU").then([](Harness& s) {
+        EXPECT_EQ(s.row(23), "SCORES SAVED TO:");
+        EXPECT_EQ(s.row(24), fitted_to_row((s.directory() / "!BANNA.QX1").string()));
+    });
+    first.line("1");
+    EXPECT_EQ(first.run(), 0);
+    const std::string firsts = first.score_file("!BANNA.QX1");
+    lesson_of(second, "ANNA", "OPB", 5);
+    second.when_row(5, "TEACHER'S MENU").then([&](Harness& s) {
+        EXPECT_EQ(s.row(23), "SAVED AS !BANNA-2.QX1: YOUR OTHER LESSON HAS THE NAME.");
+        EXPECT_EQ(s.row(24), fitted_to_row((first.directory() / "!BANNA-2.QX1").string()));
+    });
+    second.line("4").when_row(5, "TEACHER'S MENU").then([](Harness& s) {
+        EXPECT_EQ(s.row(23), "SAVED AS !BANNA-2.QX1: YOUR OTHER LESSON HAS THE NAME.");
+    });
+    second.line("1");
+    EXPECT_EQ(second.run(), 0);
+    EXPECT_EQ(first.score_file("!BANNA.QX1"), firsts);
+    EXPECT_NE(firsts.find("LESSON THREE -  3."), std::string::npos);
+    EXPECT_NE(first.score_file("!BANNA-2.QX1").find("LESSON FIVE -  5."), std::string::npos);
+    EXPECT_EQ(files_in(first.directory()), 2u);
+}
+
 // USB sticks (FAT, exFAT) and Windows shares refuse these in file names: the
 // name on disk has "_" for each, the first line keeps the login as typed.
 TEST(FileName, CharactersThatDisksRefuseBecomeUnderscoresOnDiskOnly) {
