@@ -68,6 +68,9 @@ struct Results {
     // With saved_as: why the own name was left, when not for a classmate's
     // file ("THE NAME IS LOCKED BY A FOLDER"); empty when it was.
     std::string saved_as_because;
+    // The name (on disk) of the last good save of this run, kept when a
+    // later one fails: "4" tries it right after the own name.
+    std::string last_saved_name;
 };
 
 struct Lesson {

@@ -1,5 +1,9 @@
 #include "scores/save_scores.h"
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 #include "record/name_judge.h"
 #include "record/score_file_format.h"
 #include "record/score_record.h"
@@ -12,6 +16,33 @@ namespace {
 constexpr long saving_pause = 20000;
 constexpr int most_classmates = 999;
 constexpr int most_unforeseen_names = 20;
+// The numbered names tried in turn before the save spreads out.
+constexpr int names_in_turn = 8;
+constexpr int tries_in_each_range = 4;
+
+// The order in which the numbers 1 to most_classmates are tried: the first
+// few in turn, as a class of a few alike names fills them; then a few at
+// random from each of ranges that double in width, so that in a crowd that
+// saves at one moment (a whole class whose files share a name) no program
+// has to look at every name the others took, one by one (on a network
+// folder every look is a round trip); then all the others in turn, so
+// that none is missed.
+std::vector<int> numbers_to_try() {
+    std::vector<int> order;
+    std::vector<bool> tried(most_classmates + 1, false);
+    const auto take = [&](int n) {
+        if (!tried[n]) order.push_back(n);
+        tried[n] = true;
+    };
+    for (int n = 1; n <= names_in_turn; ++n) take(n);
+    std::minstd_rand random(std::random_device{}());
+    for (int start = names_in_turn + 1, width = names_in_turn; start <= most_classmates; start += width, width *= 2) {
+        const int end = std::min(start + width, most_classmates + 1);
+        for (int i = 0; i < tries_in_each_range; ++i) take(start + static_cast<int>(random() % (end - start)));
+    }
+    for (int n = 1; n <= most_classmates; ++n) take(n);
+    return order;
+}
 
 }  // namespace
 
@@ -40,17 +71,21 @@ Step save_scores(Lesson& lesson, Console& console, Records& records) {
     // The store takes the name only as the judge allows, so a classmate who
     // took it a moment ago keeps it and this file goes on to the next name.
     try {
-        for (int n = 1; n <= most_classmates + most_unforeseen_names; ++n) {
-            const std::string name = n == 1                 ? record.file_name
-                                     : n <= most_classmates ? numbered_name(record.file_name, n)
-                                                            : unguessable_name(record.file_name);
-            const std::string disk_name = score_file_disk_name(name);
+        std::vector<std::string> names;
+        for (const int n : numbers_to_try())
+            names.push_back(score_file_disk_name(n == 1 ? record.file_name : numbered_name(record.file_name, n)));
+        if (!lesson.results.last_saved_name.empty()) names.insert(names.begin() + 1, lesson.results.last_saved_name);
+        for (int i = 0; i < most_unforeseen_names; ++i)
+            names.push_back(score_file_disk_name(unguessable_name(record.file_name)));
+        for (const std::string& disk_name : names) {
+            const bool own_name = disk_name == names.front();
             if (!records.save(console, disk_name, bytes, judge)) {
-                if (n == 1) because = records.refused_because();
+                if (own_name) because = records.refused_because();
                 continue;
             }
             tell_saved(lesson, console, records, record);
-            lesson.results.saved_as = name == record.file_name ? std::string() : disk_name;
+            lesson.results.saved_as = own_name ? std::string() : disk_name;
+            lesson.results.last_saved_name = disk_name;
             lesson.results.saved_as_because = lesson.results.saved_as.empty() ? std::string() : because;
             return Step::teachers_menu;
         }

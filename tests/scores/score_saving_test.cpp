@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -132,6 +133,33 @@ TEST(OneStudentTwice, TwoProgramsSavingInOneSecondKeepEachItsOwnLesson) {
     EXPECT_NE(firsts.find("LESSON THREE -  3."), std::string::npos);
     EXPECT_NE(first.score_file("!BANNA-2.QX1").find("LESSON FIVE -  5."), std::string::npos);
     EXPECT_EQ(files_in(first.directory()), 2u);
+}
+
+// A crowd of classmates' files under her name: the save spreads out past
+// the first few numbered names, says where it went, and "4" replaces that
+// same file rather than adding one.
+TEST(Classmates, PastTheFirstNamesTheSaveSpreadsOutAndFourFindsItsFileAgain) {
+    Harness h;
+    const auto put = [&](const std::string& name) {
+        std::ofstream(h.directory() / name) << "!BANNA.QX1    03-20-1997    09:00:00      ANNAOPA\r\n";
+    };
+    put("!BANNA.QX1");
+    for (int n = 2; n <= 40; ++n) put("!BANNA-" + std::to_string(n) + ".QX1");
+    std::string saved_as;
+    lesson_of(h, "ANNA", "OPB", 0);
+    h.when_row(5, "TEACHER'S MENU").then([&](Harness& s) {
+        const std::string said = s.row(23);
+        ASSERT_TRUE(said.starts_with("SAVED AS !BANNA-") && said.ends_with(": THE NAME WAS ANOTHER STUDENT'S."))
+            << said;
+        saved_as = said.substr(9, said.find(':') - 9);
+    });
+    h.line("4").when_row(5, "TEACHER'S MENU").then([&](Harness& s) {
+        EXPECT_EQ(s.row(23), "SAVED AS " + saved_as + ": THE NAME WAS ANOTHER STUDENT'S.");
+    });
+    h.line("1");
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_NE(h.score_file(saved_as).find("OVERALL SCORES FOR ANNA:  0\r\n"), std::string::npos);
+    EXPECT_EQ(files_in(h.directory()), 41u);
 }
 
 // USB sticks (FAT, exFAT) and Windows shares refuse these in file names: the
