@@ -12,7 +12,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,9 +101,9 @@ TEST(Leftovers, OnlyThisMachinesAndBootsFilesOfDeadProcessesAndFilesOldBeyondDou
 void plant(const fs::path& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 void date(const fs::path& path, std::time_t seconds_from_now) {
-    const struct timeval when[2] = {{std::time(nullptr) + seconds_from_now, 0},
-                                    {std::time(nullptr) + seconds_from_now, 0}};
-    ASSERT_EQ(::lutimes(path.c_str(), when), 0);
+    const struct timespec when[2] = {{std::time(nullptr) + seconds_from_now, 0},
+                                     {std::time(nullptr) + seconds_from_now, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), when, AT_SYMLINK_NOFOLLOW), 0);
 }
 
 std::string mine(long pid) { return "korvela " + this_machine() + " " + std::to_string(pid) + "\n"; }
