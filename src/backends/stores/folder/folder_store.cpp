@@ -196,14 +196,6 @@ Standing FolderStore::judged(std::string_view name, const Look& found, const Nam
     return standing;
 }
 
-std::optional<std::string> FolderStore::first_line(std::string_view name) {
-    const Look found = look(name);
-    if (!found.there) return std::nullopt;
-    std::string line = found.bytes.substr(0, found.bytes.find('\n'));
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-}
-
 // The file is flushed; what stands under the name decides what happens.
 // Another program may change it at any moment until the name is ours, so a
 // look that a change has overtaken is made again.

@@ -36,12 +36,6 @@ public:
     void new_run() override;
     std::string location(std::string_view name) const override;
 
-    // The first line of what stands under this name, without its line end:
-    // nothing when the name is free, an empty line when something is there
-    // that cannot be this user's own score file.  It never changes what is
-    // there.
-    std::optional<std::string> first_line(std::string_view name);
-
     // Which file a name holds: its device and inode.
     struct Identity {
         dev_t device = 0;
