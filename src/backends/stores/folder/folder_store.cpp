@@ -115,6 +115,7 @@ FolderStore::Look FolderStore::look(std::string_view name) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         bool changing = false;
         found = look_once(name, changing);
+        found.changing = changing;
         if (!changing) break;
     }
     return found;
@@ -179,6 +180,9 @@ FolderStore::Look FolderStore::look_once(std::string_view name, bool& changing) 
 // its time.
 Standing FolderStore::judged(std::string_view name, const Look& found, const NameJudge& judge) const {
     if (!found.there) return judge(name, std::nullopt);
+    // Still changing hands (her other programs replacing it, each under
+    // the name's lock): what it is is seen under the lock.
+    if (found.changing && !holding_lock_) return {Standing::Kind::earlier_run, {}};
     if (!found.own) return judge(name, std::string());
     const auto placed_by = [&](const std::map<std::string, Placed>& files) {
         const auto placed = files.find(std::string(name));
@@ -222,7 +226,9 @@ bool FolderStore::commit_as_judged(const NameJudge& judge, Look looked) {
             break;
         }
         const Look locked_look = look(name_);
+        holding_lock_ = true;
         standing = judged(name_, locked_look, judge);
+        holding_lock_ = false;
         if (leaves_the_name(standing)) break;
         if (standing.kind == Standing::Kind::free) {
             const int error = file_.place(Existing::keep, true);

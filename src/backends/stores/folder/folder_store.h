@@ -47,9 +47,10 @@ private:
     // What stands under a name.
     struct Look {
         bool there = false;
-        bool own = false;   // a score file of this user's that she may replace (see look)
-        Identity identity;  // there
-        std::string bytes;  // own: the whole file
+        bool own = false;       // a score file of this user's that she may replace (see look)
+        Identity identity;      // there
+        std::string bytes;      // own: the whole file
+        bool changing = false;  // changed under every look made: to be looked at again under the lock
     };
     // What a save of this run placed under a name.
     struct Placed {
@@ -77,6 +78,7 @@ private:
     std::map<std::string, Placed> placed_;         // this run's files, by name
     std::map<std::string, Placed> placed_before_;  // earlier runs' of this program
     std::string_view saving_;                      // the bytes of the save under way
+    bool holding_lock_ = false;                    // judging under the name's lock
 };
 
 // Whether score files can be made in the folder: nothing when they can,
