@@ -38,7 +38,7 @@ namespace korvela {
 
 namespace {
 
-// Earlier attempts of one name kept at most, as in a folder's earlier/.
+// Earlier attempts of one name kept at most, as in a folder.
 constexpr int most_earlier_names = 999;
 
 class BrowserStore : public RecordStore {
@@ -81,8 +81,8 @@ private:
         return text;
     }
 
-    // The judge's name for the earlier attempt, numbered as a folder's
-    // earlier/ numbers it when that name is kept already.
+    // The judge's name for the earlier attempt, numbered as a folder
+    // numbers an earlier run's name when that name is kept already.
     static std::string free_earlier_name(const std::string& earlier_name) {
         for (int n = 1; n < most_earlier_names; ++n) {
             std::string name = n == 1 ? earlier_name : numbered_name(earlier_name, n);
