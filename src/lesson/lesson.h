@@ -65,10 +65,12 @@ struct Results {
     // The name the last save used, when the student's own name was taken by
     // a classmate's file; empty otherwise.
     std::string saved_as;
-    // The date and time ("MM-DD-YYYY HH:MM:SS") of each save of this run: a
-    // file of the student's with one of them is this run's, replaced; one
-    // with another is an earlier run's, kept.
-    std::vector<std::string> saved_at;
+    // With saved_as: why the own name was left, when not for a classmate's
+    // file ("THE NAME IS LOCKED BY A FOLDER"); empty when it was.
+    std::string saved_as_because;
+    // The name (on disk) of the last good save of this run, kept when a
+    // later one fails: "4" tries it right after the own name.
+    std::string last_saved_name;
 };
 
 struct Lesson {

@@ -1,6 +1,7 @@
 #include "record/name_judge.h"
 
 #include <algorithm>
+#include <random>
 
 #include "console/utf8.h"
 #include "record/score_file_format.h"
@@ -26,21 +27,38 @@ std::string earlier_file_name(std::string_view disk_name, std::string_view first
     const std::string date_and_time = date_and_time_of(first_line);
     std::string stem(disk_name.substr(0, disk_name.size() - std::min(disk_name.size(), score_file_extension.size())));
     std::string when = "undated";
-    if (date_and_time.size() == score_date_length + 1 + score_time_length) {  // MM-DD-YYYY HH:MM:SS
+    // Only a date and a time of digits make a part of the name: line 1 is
+    // anyone's to write, and a "/" or a ".." there must not become a path.
+    const auto shaped = [&](std::string_view pattern) {
+        return date_and_time.size() == pattern.size() &&
+               std::equal(pattern.begin(), pattern.end(), date_and_time.begin(),
+                          [](char p, char c) { return p == '9' ? c >= '0' && c <= '9' : p == c; });
+    };
+    if (shaped("99-99-9999 99:99:99")) {
         when = date_and_time.substr(6, 4) + "-" + date_and_time.substr(0, 5) + "." + date_and_time.substr(11);
         std::replace(when.begin(), when.end(), ':', '-');
     }
     return stem + "." + when + std::string(score_file_extension);
 }
 
-NameJudge name_judge(const ScoreRecord& record, const std::vector<std::string>& saved_at) {
-    return [&record, &saved_at](std::string_view name, const std::optional<std::string>& first_line) -> Standing {
+std::string unguessable_name(std::string_view name) {
+    // Letters and digits that every disk takes and no reader mistakes.
+    static constexpr char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    std::random_device random;
+    std::string part;
+    for (int i = 0; i < 8; ++i) part += letters[random() % (sizeof letters - 1)];
+    const std::size_t dot = name.rfind('.');
+    const std::size_t cut = dot == std::string_view::npos ? name.size() : dot;
+    return std::string(name.substr(0, cut)) + "-" + part + std::string(name.substr(cut));
+}
+
+NameJudge name_judge(const ScoreRecord& record) {
+    return [&record](std::string_view name, const std::optional<std::string>& first_line) -> Standing {
         if (!first_line) return {Standing::Kind::free, {}};
         if (!is_header_of(*first_line, record.names_list)) return {Standing::Kind::someone_elses, {}};
-        const std::string when = date_and_time_of(*first_line);
-        if (std::find(saved_at.begin(), saved_at.end(), when) != saved_at.end() ||
-            when == record.date + " " + record.time)
-            return {Standing::Kind::same_run, {}};
+        // Not this run's (the store knows its own), yet of this second.
+        if (date_and_time_of(*first_line) == record.date + " " + record.time)
+            return {Standing::Kind::her_other_lesson, {}};
         return {Standing::Kind::earlier_run, earlier_file_name(name, *first_line)};
     };
 }

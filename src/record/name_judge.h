@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "record/record_store.h"
 #include "record/score_record.h"
@@ -27,13 +26,22 @@ std::string date_and_time_of(std::string_view first_line);
 // place of the two when its line 1 holds none).
 std::string earlier_file_name(std::string_view disk_name, std::string_view first_line);
 
-// The folder, beside the score files, that keeps earlier runs' files.
+// The folder, beside the score files, where lessons before this one kept
+// earlier runs' files (the class report still reads it); a lesson now keeps
+// them beside the score files, each its student's own.
 inline constexpr const char* earlier_folder = "earlier";
 
-// The judge of a save of `record`: free, hers from this run (the date and
-// time of one of `saved_at`, or of the record itself), hers from an
-// earlier run, or someone else's (or no score file), which is never
-// replaced.  It keeps references to both.
-NameJudge name_judge(const ScoreRecord& record, const std::vector<std::string>& saved_at);
+// A name of `name`'s that no classmate can have taken ahead of time, for a
+// save that found every numbered name taken: "-" and random letters before
+// its extension (!BANNA-Q7K2M9XD.QX1).
+std::string unguessable_name(std::string_view name);
+
+// The judge of a save of `record`: free, hers (her login and section in
+// line 1: an earlier run's, kept, then replaced; or, with the record's own
+// date and time, another program's of hers, left as it is), or someone
+// else's (or no score file), which is never replaced.  Which file is this
+// run's own is the store's to know (what it placed there), never told by
+// line 1.  It keeps a reference to the record.
+NameJudge name_judge(const ScoreRecord& record);
 
 }  // namespace korvela

@@ -45,15 +45,26 @@ struct SecondStoreFailed {
 struct Standing {
     enum class Kind {
         free,           // nothing there
-        same_run,       // this student's, from this run: replaced
+        same_run,       // the file this run saved there (the store knows it): replaced
         earlier_run,    // this student's, from an earlier run: kept, then replaced
         someone_elses,  // another student's, or no score file: never replaced
+        // This student's, saved in this very second by another program of
+        // hers (two windows, or two students of one login): never replaced,
+        // so that each screen's file holds its own lesson.
+        her_other_lesson,
     };
     Kind kind;
     std::string earlier_name;  // earlier_run: the name it is kept under (earlier_file_name)
 };
+// Whether a save leaves the name to what stands there.
+inline bool leaves_the_name(const Standing& standing) {
+    return standing.kind == Standing::Kind::someone_elses || standing.kind == Standing::Kind::her_other_lesson;
+}
+
 // Judges what stands under `name` (a name as the store keeps it) from its
-// first line.
+// first line.  A store asks only about what is not the file this run put
+// there itself, and tells the judge an empty line for what cannot be the
+// student's own (on a disk: another user's file, a link, an empty file).
 using NameJudge = std::function<Standing(std::string_view name, const std::optional<std::string>& first_line)>;
 
 class RecordStore {
@@ -63,14 +74,24 @@ public:
     // Keeps `bytes`, a whole score file, under `name` (not empty, no "/"),
     // taking the name only as `judge` allows: a store that many programs
     // share takes a free name so that no two of them can both take it,
-    // replaces a student's own file only while it is still hers (an earlier
-    // run's file kept first, under the judge's name for it) and returns
-    // false when the name is someone else's.  Throws ScoreFileError (or
+    // replaces the file this run saved under the name, and a student's own
+    // file only while it is still hers (an earlier run's file kept first,
+    // under the judge's name for it), and returns false when the name is
+    // someone else's.  Throws ScoreFileError (or
     // SecondStoreFailed); the old file is then untouched.
     virtual bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) = 0;
 
+    // After a save that returned false: why, for the teacher's menu, when it
+    // is not that the name is another student's ("THE NAME IS LOCKED BY A
+    // FOLDER", in the lesson's capitals); empty when it is.
+    virtual std::string refused_because() const { return {}; }
+
     // Where the file of this name is, for a person: a full path.
     virtual std::string location(std::string_view name) const = 0;
+
+    // A new run begins: no file is this run's any more (the next student's
+    // save, even the same student's, keeps what the last one saved).
+    virtual void new_run() {}
 
     // Most stores keep files only and ignore this.  Throws ScoreFileError.
     virtual void progress(const LessonProgress& /*progress*/) {}

@@ -56,6 +56,7 @@ void Records::show_failure(Console& console, int error_number, std::string locat
 }
 
 void Records::forget() {
+    store_.new_run();
     failure_.reset();
     saved_since_start_ = false;
     saved_location_.clear();

@@ -40,6 +40,9 @@ public:
     void progress(Console& console, const LessonProgress& progress);
 
     bool one_learner() const { return store_.one_learner(); }
+    // After a false save: why, when not a classmate's file (see
+    // RecordStore::refused_because).
+    std::string refused_because() const { return store_.refused_because(); }
 
     // The last save's failure, until a save succeeds or the program starts
     // again.

@@ -35,8 +35,8 @@ constexpr const char* usage =
     "prints the class report: one row per file with the score and a 0-100\n"
     "figure, then each text's tries beside the fewest possible and each\n"
     "section's mean score.  Each student counts once, from her best run: the\n"
-    "highest 0-100 figure (of two alike the latest); her other runs, also those\n"
-    "kept in a folder's earlier/, are listed as \"also ran\".\n"
+    "highest 0-100 figure (of two alike the latest); her other runs (also those\n"
+    "an older lesson kept in a folder's earlier/) are listed as \"also ran\".\n"
     "With no folder named it reads the folder the lesson saves to, found the\n"
     "same way: --scores-dir, KORVELA_SCORES_DIR, the settings files, else the\n"
     "current folder.\n"
@@ -188,8 +188,9 @@ bool add_folder(const fs::path& folder, Found& found, std::set<fs::path>& seen, 
 
 // The files to read, each once however it was reached; nothing when a path
 // does not exist (a bad command line).  In a folder its own regular files
-// are read, and those in its earlier/, where the lesson keeps a student's
-// earlier runs (whatever their names, every score file there is one); a
+// are read (the lesson keeps a student's earlier runs there too, under
+// names of their own), and those in its earlier/, where lessons before kept
+// them (whatever their names, every score file there is one); a
 // link is skipped (it may point anywhere) and other folders in it are left
 // alone.
 std::optional<Found> find_files(const std::vector<std::string>& paths, std::FILE* err) {

@@ -47,9 +47,12 @@ Step show_teachers_menu(Lesson& lesson, Console& console, const Records& records
         } else if (!records.saved_location().empty()) {
             // Where the teacher will find the file, and why when not under its own name.
             show_notice(console, 23,
-                        lesson.results.saved_as.empty()
-                            ? std::string("SCORES SAVED TO:")
-                            : "SAVED AS " + lesson.results.saved_as + ": THE NAME WAS ANOTHER STUDENT'S.");
+                        lesson.results.saved_as.empty() ? std::string("SCORES SAVED TO:")
+                                                        : "SAVED AS " + lesson.results.saved_as + ": " +
+                                                              (lesson.results.saved_as_because.empty()
+                                                                   ? std::string("THE NAME WAS ANOTHER STUDENT'S")
+                                                                   : lesson.results.saved_as_because) +
+                                                              ".");
             show_notice(console, 24, fitted_to_row(records.saved_location()));
             console.move_to(21, 1);
         }

@@ -10,17 +10,21 @@ everywhere: her file whole, nothing else.
 
 usage: classmates.py KORVELA [--fs local|fat|sshfs] [--rounds N] [--programs N]
                              [--stop f10|hangup|both] [--who classmates|one|both]
+       classmates.py KORVELA --timing 32,64,128,256
 
 The default is the quick run the test suite makes: one round of each kind.
-The full run (bench/classmates.sh) makes 50.  On a FAT stick (--fs fat) it
+The full run (bench/classmates.sh) makes 50.  --timing prints how long
+the saves of classes of those sizes take, on a local folder and on a
+network folder side by side (bench/saving_time.sh).  On a FAT stick (--fs fat) it
 runs one program at a time instead (fusefat garbles its own directories when
 several programs write at once): a login FAT refuses, and an earlier run's
-file kept in earlier/.  Exits 77 (skipped) when the
+file kept beside it.  Exits 77 (skipped) when the
 file system cannot be had here (no /dev/fuse, no fusefat, sshfs or SFTP server).
 """
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -175,6 +179,8 @@ def whose(path):
 
 
 SAVED_AS = "SAVED AS "
+# An earlier run's file beside the score files: its name, date and time.
+EARLIER_NAME = re.compile(r"^!BANNAB\.\d{4}-\d\d-\d\d\.\d\d-\d\d-\d\d(-\d+)?\.QX1$")
 
 
 def one_round(korvela, folder, who, stop, programs):
@@ -210,21 +216,20 @@ def one_round(korvela, folder, who, stop, programs):
             problems.append("left behind: %s" % name)
         elif os.path.isfile(path) and name.startswith("!"):
             on_disk[name] = whose(path)
-    kept = os.path.join(folder, "earlier")
-    earlier = sorted(os.listdir(kept)) if os.path.isdir(kept) else []
+    if os.path.exists(os.path.join(folder, "earlier")):
+        problems.append("an earlier/ folder was made")
 
     lost = 0
     if who == "one":
+        # Her programs' files: one under her name, and those another of her
+        # programs replaced kept beside it under their date and time.
         student = names[0] + SECTION
         if on_disk.get(BASE_NAME) != student:
             lost = programs  # nothing of hers where it belongs
             problems.append("%s holds %r" % (BASE_NAME, on_disk.get(BASE_NAME)))
         for name, holder in on_disk.items():
-            if name != BASE_NAME:
+            if name != BASE_NAME and not (EARLIER_NAME.match(name) and holder == student):
                 problems.append("another file %s (%r) for one student" % (name, holder))
-        for name in earlier:
-            if whose(os.path.join(kept, name)) != student:
-                problems.append("earlier/%s is not a whole file of hers" % name)
         return lost, problems, spread
 
     for lesson, login in zip(lessons.all, names):
@@ -244,6 +249,62 @@ def one_round(korvela, folder, who, stop, programs):
     if len(on_disk) != programs:
         problems.append("%d files for %d students" % (len(on_disk), programs))
     return lost, problems, spread
+
+
+def saving_times(korvela, folder, programs):
+    """Classmates stopped by F10 at one moment: for each program, the seconds
+    from its F10 to its teacher's menu (the lesson's own pauses included)."""
+    names = logins("classmates", programs)
+    lessons = Lessons(Lesson(korvela, folder, ["--scores-dir", folder]) for _ in names)
+    try:
+        pty_lessons.sign_in(lessons, names, SECTION)
+        sent = {}
+        for lesson in lessons.all:
+            os.write(lesson.master, F10)
+            sent[lesson] = time.perf_counter()
+        reached = {}
+
+        def at_menu(lesson):
+            if lesson not in reached and lesson.row(5).startswith("TEACHER'S MENU"):
+                reached[lesson] = time.perf_counter()
+            return lesson in reached
+
+        lessons.wait("the teacher's menu", at_menu)
+        lessons.send_all(b"1\r")
+        lessons.wait_ended()
+    finally:
+        lessons.close()
+    return sorted(reached[lesson] - sent[lesson] for lesson in lessons.all)
+
+
+def timing(korvela, counts):
+    """The figures at each class size, a local folder and a network one side
+    by side, measured in one run."""
+    print("F10 to the teacher's menu, seconds (median / slowest); the lesson's own pauses are 2.66 s", flush=True)
+    print("%9s  %17s  %17s  %s" % ("programs", "local", "sshfs", "ratio of medians"), flush=True)
+    work = tempfile.mkdtemp(prefix="korvela-classmates-")
+    systems = {}
+    try:
+        for kind in ("local", "sshfs"):
+            try:
+                systems[kind] = FILE_SYSTEMS[kind](work)
+            except Skip as skip:
+                print("(no %s: %s)" % (kind, skip), flush=True)
+        for count in counts:
+            figures = {}
+            for kind, system in systems.items():
+                folder = os.path.join(system.root, "timed-%d" % count)
+                os.mkdir(folder)
+                times = saving_times(korvela, folder, count)
+                figures[kind] = (times[len(times) // 2], times[-1])
+                shutil.rmtree(folder, ignore_errors=True)
+            cells = ["%8.2f / %6.2f" % figures[kind] if kind in figures else "%17s" % "-" for kind in ("local", "sshfs")]
+            ratio = "%.2f" % (figures["sshfs"][0] / figures["local"][0]) if len(figures) == 2 else "-"
+            print("%9d  %s  %s  %s" % (count, cells[0], cells[1], ratio), flush=True)
+    finally:
+        for system in systems.values():
+            system.close()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def lesson_alone(korvela, folder, login):
@@ -266,8 +327,8 @@ def read_bytes(path):
 
 def stick_round(korvela, folder):
     """On a USB stick: a login with characters FAT refuses is saved under a
-    name it takes, and the same student's next run keeps the first file in
-    earlier/ (copied: FAT has no hard links).  One program at a time: fusefat
+    name it takes, and the same student's next run keeps the first file
+    beside it under its date and time.  One program at a time: fusefat
     garbles its own directories when several write at once."""
     problems = []
     login = 'AN:NA?"'
@@ -285,11 +346,10 @@ def stick_round(korvela, folder):
         time.sleep(0.02)
     if lesson_alone(korvela, folder, login) != 0:
         problems.append("the second lesson did not end with status 0")
-    kept = os.path.join(folder, "earlier")
-    earlier = sorted(os.listdir(kept)) if os.path.isdir(kept) else []
-    if len(earlier) != 1 or read_bytes(os.path.join(kept, earlier[0])) != first:
-        problems.append("earlier/ holds %s, not the first file byte for byte" % earlier)
-    elif not (earlier[0].startswith("!BAN_NA.") and earlier[0].endswith(".QX1")):
+    earlier = sorted(name for name in os.listdir(folder) if name.startswith("!BAN_NA.") and name != "!BAN_NA.QX1")
+    if len(earlier) != 1 or read_bytes(os.path.join(folder, earlier[0])) != first:
+        problems.append("beside it: %s, not the first file byte for byte" % earlier)
+    elif not re.match(r"^!BAN_NA\.\d{4}-\d\d-\d\d\.\d\d-\d\d-\d\d\.QX1$", earlier[0]):
         problems.append("the earlier file is named %s" % earlier[0])
     if read_bytes(saved) == first or len(read_bytes(saved).split(b"\r\n")) != 23:
         problems.append("the second run's file is not in the first one's place")
@@ -308,8 +368,12 @@ def main():
     parser.add_argument("--stop", choices=("f10", "hangup", "both"), default="both")
     parser.add_argument("--who", choices=("classmates", "one", "both"), default="both")
     parser.add_argument("--count-only", action="store_true", help="report the losses, never fail")
+    parser.add_argument("--timing", metavar="N,N,...", help="print how long saves take at these class sizes")
     options = parser.parse_args()
     korvela = os.path.abspath(options.korvela)
+    if options.timing:
+        timing(korvela, [int(n) for n in options.timing.split(",")])
+        return 0
 
     work = tempfile.mkdtemp(prefix="korvela-classmates-")
     file_system = None

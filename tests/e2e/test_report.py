@@ -211,7 +211,8 @@ def test_a_student_who_ran_again_counts_by_her_best_run_and_the_class_list_names
     with tempfile.TemporaryDirectory() as folder:
         # ANNA did LESSON ONE in 5 turns and BEN in 7, on the 24th; today ANNA
         # signs in again and stops at once.  The lesson keeps her first file
-        # in earlier/ and saves one with nothing done.
+        # beside the score files under its date and time, and saves one with
+        # nothing done.
         for login, tries in (("ANNA", {1: 5}), ("BEN", {1: 7})):
             name, data = score_file(login, "OPB", tries)
             with open(os.path.join(folder, name), "wb") as f:
@@ -225,8 +226,8 @@ def test_a_student_who_ran_again_counts_by_her_best_run_and_the_class_list_names
             expect(lessons.wait_ended() == [0], "the lesson did not end well")
         finally:
             lessons.close()
-        kept = os.listdir(os.path.join(folder, "earlier"))
-        expect(kept == ["!BANNA.2026-12-24.09-05-07.QX1"], f"earlier/ holds {kept}")
+        kept = sorted(os.listdir(folder))
+        expect(kept == ["!BANNA.2026-12-24.09-05-07.QX1", "!BANNA.QX1", "!BBEN.QX1"], f"the folder holds {kept}")
 
         with open(os.path.join(folder, "class.txt"), "w") as f:
             f.write("ANNA OPB\nBEN OPB\nCARL OPB\n")
@@ -235,8 +236,7 @@ def test_a_student_who_ran_again_counts_by_her_best_run_and_the_class_list_names
         out = done.stdout.decode().splitlines()
         head = head_lines(out)
         expect(head[0] == "CLASS REPORT: 3 files, all read", head[0])
-        expect(head[1].startswith("Read from " + os.path.realpath(folder) + " with the earlier runs kept in earlier/;"),
-               head[1])
+        expect(head[1].startswith("Read from " + os.path.realpath(folder) + "; made "), head[1])
         expect(head[2] == "2 students; 1 other run of a student not counted (each student's best run counts); 1 "
                "student on the class list with no file", head[2])
         # Her best run counts; today's, with nothing done, is listed below it.
@@ -250,7 +250,7 @@ def test_a_student_who_ran_again_counts_by_her_best_run_and_the_class_list_names
         with open(os.path.join(folder, "class.csv"), newline="", encoding="utf-8-sig") as f:
             table = list(csv.reader(f))
         counted = {(row[0], row[9]) for row in table[1:] if row[2] == "ANNA"}
-        expect(counted == {("earlier/!BANNA.2026-12-24.09-05-07.QX1", "yes"), ("!BANNA.QX1", "no (also ran)")},
+        expect(counted == {("!BANNA.2026-12-24.09-05-07.QX1", "yes"), ("!BANNA.QX1", "no (also ran)")},
                f"ANNA in the CSV: {counted}")
 
 

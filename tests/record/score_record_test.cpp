@@ -106,19 +106,26 @@ TEST(EarlierFileName, PutsTheSavedDateYearFirstAndTheTimeInCharactersEveryDiskTa
         {"!BANNA.QX1    03-21-2026    10:15:00      ANNAOPB", "!BANNA.2026-03-21.10-15-00.QX1"},
         {"!BANNA.QX1    03-21", "!BANNA.undated.QX1"},
         {"", "!BANNA.undated.QX1"},
+        // Line 1 is anyone's to write: nothing but digits becomes a path.
+        {"!BANNA.QX1    03/21/2026    10:15:00      ANNAOPB", "!BANNA.undated.QX1"},
+        {"!BANNA.QX1    ../../x/..    10:15:00      ANNAOPB", "!BANNA.undated.QX1"},
+        {"!BANNA.QX1    03-21-2026    10:15/00      ANNAOPB", "!BANNA.undated.QX1"},
     };
     for (const Case& c : cases) EXPECT_EQ(earlier_file_name("!BANNA.QX1", c.first_line), c.earlier) << c.first_line;
     EXPECT_EQ(numbered_name("!BANNA.QX1", 2), "!BANNA-2.QX1");
     EXPECT_EQ(numbered_name("!BANNA.2026-03-21.10-15-00.QX1", 3), "!BANNA.2026-03-21.10-15-00-3.QX1");
+    const std::string unforeseen = unguessable_name("!BANNA.QX1");
+    EXPECT_TRUE(unforeseen.starts_with("!BANNA-") && unforeseen.ends_with(".QX1") && unforeseen.size() == 19)
+        << unforeseen;
+    EXPECT_NE(unforeseen, unguessable_name("!BANNA.QX1"));
 }
 
-TEST(NameJudge, TellsFreeOwnFromThisRunOwnFromAnEarlierRunAndSomeoneElses) {
+TEST(NameJudge, TellsFreeHersHerOtherLessonsAndSomeoneElsesNeverThisRunByItsTime) {
     ScoreRecord record;
     record.names_list = "ANNAOPB";
     record.date = "03-21-2026";
     record.time = "11:00:00";
-    const std::vector<std::string> saved_at = {"03-21-2026 10:30:00"};
-    const NameJudge judge = name_judge(record, saved_at);
+    const NameJudge judge = name_judge(record);
     const auto line_1 = [](const char* when, const char* names) {
         return std::string("!BANNA.QX1    ") + when + "      " + names;
     };
@@ -130,8 +137,11 @@ TEST(NameJudge, TellsFreeOwnFromThisRunOwnFromAnEarlierRunAndSomeoneElses) {
     };
     const Case cases[] = {
         {"nothing there", std::nullopt, Standing::Kind::free, ""},
-        {"this save's own time", line_1("03-21-2026    11:00:00", "ANNAOPB"), Standing::Kind::same_run, ""},
-        {"an earlier save of this run", line_1("03-21-2026    10:30:00", "ANNAOPB"), Standing::Kind::same_run, ""},
+        // Only the store knows which file is this run's: one of hers with
+        // this save's time is another program's of hers.
+        {"this save's own time", line_1("03-21-2026    11:00:00", "ANNAOPB"), Standing::Kind::her_other_lesson, ""},
+        {"an earlier save's time", line_1("03-21-2026    10:30:00", "ANNAOPB"), Standing::Kind::earlier_run,
+         "!BANNA.2026-03-21.10-30-00.QX1"},
         {"an earlier run", line_1("03-20-2026    09:05:00", "ANNAOPB"), Standing::Kind::earlier_run,
          "!BANNA.2026-03-20.09-05-00.QX1"},
         {"a classmate's", line_1("03-21-2026    11:00:00", "ANNAOPA"), Standing::Kind::someone_elses, ""},

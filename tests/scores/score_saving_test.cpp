@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <random>
 #include <string>
@@ -77,6 +78,8 @@ TEST(Classmates, NamesBeyondAsciiAreToldApartToo) {
     EXPECT_EQ(h.run(), 0);
     EXPECT_NE(h.score_file("!C\xC3\x89LODI.QX1").find("\xC3\x89LODIEAOPC\r\n"), std::string::npos);
     EXPECT_NE(h.score_file("!C\xC3\x89LODI-2.QX1").find("\xC3\x89LODIEBOPC\r\n"), std::string::npos);
+    // Her second run, the same lesson in the same second, takes the place
+    // of her first: the same bytes, nothing lost, nothing kept twice.
     EXPECT_EQ(files_in(h.directory()), 2u);
 }
 
@@ -90,11 +93,73 @@ TEST(Classmates, TheSameStudentAgainReplacesOnlyHerOwnFile) {
     h.when_row(5, "TEACHER'S MENU").line("4");  // and saved once more
     h.when_row(5, "TEACHER'S MENU").line("1");
     EXPECT_EQ(h.run(), 0);
-    EXPECT_EQ(files_in(h.directory()), 2u);
+    EXPECT_EQ(files_in(h.directory()), 3u);  // and her first run's, kept
     EXPECT_NE(h.score_file("!BANNAB.QX1").find("ANNABELLOPB"), std::string::npos);
+    EXPECT_NE(h.score_file("!BANNAB-2.1997-03-21.10-15-00.QX1").find("ANNABETHOPB"), std::string::npos);
     EXPECT_NE(h.score_file("!BANNAB-2.QX1").find("LESSON TWO -  2."), std::string::npos);
     EXPECT_EQ(h.score_file("!BANNAB-2.QX1").find("LESSON TWO -  2. # OF TRIES TO COMPLETE ORDER:   0"),
               std::string::npos);
+}
+
+// One student in two programs at once (two windows, or two students of one
+// login), saving in the same second (the tests' clock stands still): the
+// second finds a file of hers with its own date and time that it did not
+// place, keeps it as it is, and goes to the next name, saying why; each
+// screen shows where its own lesson is.  "4" in the first program then
+// replaces only its own file.
+TEST(OneStudentTwice, TwoProgramsSavingInOneSecondKeepEachItsOwnLesson) {
+    Harness first;
+    Harness second;
+    second.use_store(std::make_unique<FolderStore>(first.directory().string()));
+    lesson_of(first, "ANNA", "OPB", 3);
+    first.when_row(5, "TEACHER'S MENU").then([](Harness& s) {
+        EXPECT_EQ(s.row(23), "SCORES SAVED TO:");
+        EXPECT_EQ(s.row(24), fitted_to_row((s.directory() / "!BANNA.QX1").string()));
+    });
+    first.line("1");
+    EXPECT_EQ(first.run(), 0);
+    const std::string firsts = first.score_file("!BANNA.QX1");
+    lesson_of(second, "ANNA", "OPB", 5);
+    second.when_row(5, "TEACHER'S MENU").then([&](Harness& s) {
+        EXPECT_EQ(s.row(23), "SAVED AS !BANNA-2.QX1: YOUR OTHER LESSON HAS THE NAME.");
+        EXPECT_EQ(s.row(24), fitted_to_row((first.directory() / "!BANNA-2.QX1").string()));
+    });
+    second.line("4").when_row(5, "TEACHER'S MENU").then([](Harness& s) {
+        EXPECT_EQ(s.row(23), "SAVED AS !BANNA-2.QX1: YOUR OTHER LESSON HAS THE NAME.");
+    });
+    second.line("1");
+    EXPECT_EQ(second.run(), 0);
+    EXPECT_EQ(first.score_file("!BANNA.QX1"), firsts);
+    EXPECT_NE(firsts.find("LESSON THREE -  3."), std::string::npos);
+    EXPECT_NE(first.score_file("!BANNA-2.QX1").find("LESSON FIVE -  5."), std::string::npos);
+    EXPECT_EQ(files_in(first.directory()), 2u);
+}
+
+// A crowd of classmates' files under her name: the save spreads out past
+// the first few numbered names, says where it went, and "4" replaces that
+// same file rather than adding one.
+TEST(Classmates, PastTheFirstNamesTheSaveSpreadsOutAndFourFindsItsFileAgain) {
+    Harness h;
+    const auto put = [&](const std::string& name) {
+        std::ofstream(h.directory() / name) << "!BANNA.QX1    03-20-1997    09:00:00      ANNAOPA\r\n";
+    };
+    put("!BANNA.QX1");
+    for (int n = 2; n <= 40; ++n) put("!BANNA-" + std::to_string(n) + ".QX1");
+    std::string saved_as;
+    lesson_of(h, "ANNA", "OPB", 0);
+    h.when_row(5, "TEACHER'S MENU").then([&](Harness& s) {
+        const std::string said = s.row(23);
+        ASSERT_TRUE(said.starts_with("SAVED AS !BANNA-") && said.ends_with(": THE NAME WAS ANOTHER STUDENT'S."))
+            << said;
+        saved_as = said.substr(9, said.find(':') - 9);
+    });
+    h.line("4").when_row(5, "TEACHER'S MENU").then([&](Harness& s) {
+        EXPECT_EQ(s.row(23), "SAVED AS " + saved_as + ": THE NAME WAS ANOTHER STUDENT'S.");
+    });
+    h.line("1");
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_NE(h.score_file(saved_as).find("OVERALL SCORES FOR ANNA:  0\r\n"), std::string::npos);
+    EXPECT_EQ(files_in(h.directory()), 41u);
 }
 
 // USB sticks (FAT, exFAT) and Windows shares refuse these in file names: the
@@ -115,10 +180,10 @@ TEST(FileName, CharactersThatDisksRefuseBecomeUnderscoresOnDiskOnly) {
 }
 
 // The same student in a new run (the teacher's "3"): her earlier run's file
-// is kept in earlier/, byte for byte, under its date and time, before the
+// is kept beside it, byte for byte, under its date and time, before the
 // new one takes the name; "4" of one run simply replaces, and a classmate's
 // file is never touched.
-TEST(EarlierWork, AnEarlierRunsFileIsKeptInEarlierAndTheSameRunsSavesReplace) {
+TEST(EarlierWork, AnEarlierRunsFileIsKeptBesideAndTheSameRunsSavesReplace) {
     Harness h;
     std::string first_run;
     lesson_of(h, "ANNA", "OPB", 3);
@@ -136,14 +201,15 @@ TEST(EarlierWork, AnEarlierRunsFileIsKeptInEarlierAndTheSameRunsSavesReplace) {
     EXPECT_EQ(h.run(), 0);
 
     ASSERT_NE(first_run.find("LESSON THREE -  3."), std::string::npos);
-    const std::string kept_name = "earlier/!BANNA.1997-03-21.10-15-00.QX1";
+    const std::string kept_name = "!BANNA.1997-03-21.10-15-00.QX1";
     ASSERT_EQ(first_run.substr(14, 22), "03-21-1997    10:15:00");
     EXPECT_EQ(h.score_file(kept_name), first_run);
-    EXPECT_EQ(std::distance(fs::directory_iterator(h.directory() / "earlier"), fs::directory_iterator{}), 1);
+    EXPECT_EQ(fs::status(h.directory() / kept_name).permissions(), fs::perms(0640));
+    EXPECT_FALSE(fs::exists(h.directory() / "earlier"));
     const std::string now = h.score_file("!BANNA.QX1");
     EXPECT_EQ(now.substr(14, 22), "03-21-1997    10:16:00");
     EXPECT_NE(now.find("OVERALL SCORES FOR ANNA:  0\r\n"), std::string::npos);
-    EXPECT_EQ(files_in(h.directory()), 2u);  // her file and earlier/
+    EXPECT_EQ(files_in(h.directory()), 2u);  // her file and her earlier run's
 }
 
 // ---- a disk that fails once, in the middle of a save ------------------------
@@ -204,7 +270,10 @@ TEST(FailedSave, KeepsThePreviousFileByteForByteAndALaterFourWritesTheWholeFile)
         h.line("4").line("1");
         EXPECT_EQ(h.run(), 0);
         EXPECT_EQ(h.score_file("!BANNA.QX1"), nothing_done);
-        EXPECT_EQ(files_in(h.directory()), 1u);
+        // The first run's file, saved in the same second (the test's clock
+        // stands still), is another run's all the same: kept.
+        EXPECT_EQ(h.score_file("!BANNA.1997-03-21.10-15-00.QX1"), earlier);
+        EXPECT_EQ(files_in(h.directory()), 2u);
     }
 }
 

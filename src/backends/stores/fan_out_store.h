@@ -26,6 +26,11 @@ public:
     FanOutStore(std::unique_ptr<RecordStore> first, std::unique_ptr<RecordStore> second);
 
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override;
+    std::string refused_because() const override { return first_->refused_because(); }
+    void new_run() override {
+        first_->new_run();
+        second_->new_run();
+    }
     std::string location(std::string_view name) const override;
     void progress(const LessonProgress& progress) override;
     void run_started() override;

@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <map>
 #include <optional>
 #include <string>
 
@@ -37,7 +38,7 @@ namespace korvela {
 
 namespace {
 
-// Earlier attempts of one name kept at most, as in a folder's earlier/.
+// Earlier attempts of one name kept at most, as in a folder.
 constexpr int most_earlier_names = 999;
 
 class BrowserStore : public RecordStore {
@@ -45,13 +46,19 @@ public:
     bool save(std::string_view name, std::string_view bytes, const NameJudge& judge) override {
         if (name.empty()) throw ScoreFileError{error_number::empty_file_name};
         const std::string file_name(name);
-        const Standing standing = judge(name, first_line(file_name));
-        if (standing.kind == Standing::Kind::someone_elses) return false;
+        const std::optional<std::string> line = first_line(file_name);
+        // The file this run kept there is its own to replace; of any other
+        // the judge decides.
+        const auto placed = placed_.find(file_name);
+        const Standing standing = line && placed != placed_.end() && placed->second == *line
+                                      ? Standing{Standing::Kind::same_run, {}}
+                                      : judge(name, line);
+        if (leaves_the_name(standing)) return false;
         std::string earlier;
         if (standing.kind == Standing::Kind::earlier_run) earlier = free_earlier_name(standing.earlier_name);
         switch (
             korvela_keep_score_file(file_name.c_str(), bytes.data(), static_cast<int>(bytes.size()), earlier.c_str())) {
-            case 0: return true;
+            case 0: placed_[file_name] = std::string(bytes.substr(0, bytes.find_first_of("\r\n"))); return true;
             case 1: throw ScoreFileError{error_number::disk_full};
             default: throw ScoreFileError{error_number::access_denied};
         }
@@ -61,7 +68,11 @@ public:
         return "this browser's storage, " + std::string(name);
     }
 
+    void new_run() override { placed_.clear(); }
+
 private:
+    std::map<std::string, std::string> placed_;  // this run's files' first lines, by name
+
     static std::optional<std::string> first_line(const std::string& name) {
         char* line = korvela_kept_first_line(name.c_str());
         if (!line) return std::nullopt;
@@ -70,8 +81,8 @@ private:
         return text;
     }
 
-    // The judge's name for the earlier attempt, numbered as a folder's
-    // earlier/ numbers it when that name is kept already.
+    // The judge's name for the earlier attempt, numbered as a folder
+    // numbers an earlier run's name when that name is kept already.
     static std::string free_earlier_name(const std::string& earlier_name) {
         for (int n = 1; n < most_earlier_names; ++n) {
             std::string name = n == 1 ? earlier_name : numbered_name(earlier_name, n);

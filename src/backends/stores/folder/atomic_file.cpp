@@ -33,36 +33,42 @@ int system_rename_noreplace(const char* from, const char* to) {
 
 const FileCalls& system_file_calls() {
     static const FileCalls calls{
-        system_open, ::write, ::close, ::fsync, ::rename, ::unlink, ::read, system_rename_noreplace, ::link};
+        system_open, ::write, ::close, ::fsync, ::rename, ::unlink, ::read, system_rename_noreplace, ::link, ::fchmod};
     return calls;
 }
 
 std::string temporary_name(std::string_view name, unsigned attempt) {
     const auto ticks = std::chrono::steady_clock::now().time_since_epoch().count();
-    return "." + std::string(name) + "." + this_host() + "." + std::to_string(::getpid()) + "-" +
+    return "." + std::string(name) + "." + this_machine() + "." + std::to_string(::getpid()) + "-" +
            std::to_string(static_cast<unsigned long long>(ticks) % 1000000007ULL) + "-" + std::to_string(attempt) +
            ".tmp";
 }
 
 namespace {
 
-// The process that made a temporary file of this machine: 0 when the name
-// is not one (or another machine's).
-long maker_of_temporary(std::string_view name) {
+// The machine and process that made a temporary file: nothing when the
+// name is no temporary file's.
+struct Maker {
+    std::string_view machine;
+    long pid = 0;
+};
+
+std::optional<Maker> maker_of_temporary(std::string_view name) {
     constexpr std::string_view end = ".tmp";
-    if (name.size() < 2 || name[0] != '.' || !name.ends_with(end)) return 0;
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(end)) return std::nullopt;
     name.remove_suffix(end.size());
     const std::size_t last_dot = name.rfind('.');
-    if (last_dot == std::string_view::npos) return 0;
+    if (last_dot == std::string_view::npos || last_dot == 0) return std::nullopt;
     const std::string_view numbers = name.substr(last_dot + 1);  // PID-TICKS-ATTEMPT
-    const std::string host_part = "." + this_host();
-    if (!name.substr(0, last_dot).ends_with(host_part)) return 0;
-    long pid = 0;
+    const std::string_view before = name.substr(0, last_dot);    // .NAME.MACHINE
+    const std::size_t machine_dot = before.rfind('.');
+    if (machine_dot == std::string_view::npos || machine_dot == 0) return std::nullopt;
+    Maker maker{before.substr(machine_dot + 1)};
     std::size_t i = 0;
-    for (; i < numbers.size() && numbers[i] >= '0' && numbers[i] <= '9' && pid < 100'000'000; ++i)
-        pid = pid * 10 + (numbers[i] - '0');
-    if (i == 0 || i == numbers.size() || numbers[i] != '-') return 0;
-    return pid;
+    for (; i < numbers.size() && numbers[i] >= '0' && numbers[i] <= '9' && maker.pid < 100'000'000; ++i)
+        maker.pid = maker.pid * 10 + (numbers[i] - '0');
+    if (i == 0 || i == numbers.size() || numbers[i] != '-') return std::nullopt;
+    return maker;
 }
 
 }  // namespace
@@ -74,8 +80,12 @@ int remove_leftovers(const std::string& folder) {
         const std::string name = it->path().filename().string();
         if (name.empty() || name[0] != '.') continue;
         const std::string path = it->path().string();
-        if (const long pid = maker_of_temporary(name); pid > 0 && pid != ::getpid() && !process_alive(pid)) {
-            if (::unlink(path.c_str()) == 0) ++removed;
+        if (const auto maker = maker_of_temporary(name)) {
+            struct stat status {};
+            if (::lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                surely_dead(maker->machine, maker->pid, status, temporary_stale_after_seconds) &&
+                ::unlink(path.c_str()) == 0)
+                ++removed;
         } else if (name.ends_with(".lock") && break_stale_lock(path)) {
             ++removed;
         }
@@ -99,6 +109,13 @@ int AtomicFile::begin(const std::string& folder, std::string_view name) {
         temporary_path_.clear();
         return failure;
     }
+}
+
+int AtomicFile::begin(const std::string& folder, std::string_view name, mode_t mode) {
+    if (const int error = begin(folder, name)) return error;
+    // A disk that keeps no rights (FAT) refuses; what it shows is its own.
+    if (calls_.fchmod) static_cast<void>(calls_.fchmod(fd_, mode));
+    return 0;
 }
 
 int AtomicFile::write(std::string_view bytes) {
@@ -161,6 +178,7 @@ void AtomicFile::flush_folder() {
 // are no hard links (FAT and exFAT USB sticks), a rename while holding the
 // name's lock, which every program that takes the name this way holds.
 int AtomicFile::take_free_name(bool locked) {
+    locked_by_.clear();
     if (!calls_.rename_noreplace || !calls_.link) {
         return calls_.rename(temporary_path_.c_str(), final_path_.c_str()) == 0 ? 0 : errno;
     }
@@ -174,7 +192,8 @@ int AtomicFile::take_free_name(bool locked) {
     std::optional<NameLock> lock;
     if (!locked) {
         lock.emplace(folder_, std::filesystem::path(final_path_).filename().string());
-        if (!lock->held()) return EEXIST;  // busy for longer than any save: as good as taken
+        locked_by_ = lock->locked_by();
+        if (!lock->held()) return EEXIST;  // busy for longer than any save, or for ever: as good as taken
     }
     struct stat standing {};
     if (::lstat(final_path_.c_str(), &standing) == 0) return EEXIST;
@@ -199,13 +218,26 @@ void AtomicFile::abandon() noexcept {
     }
 }
 
-int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing) {
+namespace {
+
+int write_whole(const std::string& path, std::string_view bytes, Existing existing, std::optional<mode_t> mode) {
     const std::filesystem::path target(path);
     const std::string folder = target.parent_path().empty() ? std::string(".") : target.parent_path().string();
     AtomicFile file;
-    if (const int error = file.begin(folder, target.filename().string())) return error;
+    const std::string name = target.filename().string();
+    if (const int error = mode ? file.begin(folder, name, *mode) : file.begin(folder, name)) return error;
     if (const int error = file.write(bytes)) return error;
     return file.commit(existing);
+}
+
+}  // namespace
+
+int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing) {
+    return write_whole(path, bytes, existing, std::nullopt);
+}
+
+int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing, mode_t mode) {
+    return write_whole(path, bytes, existing, mode);
 }
 
 }  // namespace korvela

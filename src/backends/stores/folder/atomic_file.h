@@ -25,6 +25,9 @@ struct FileCalls {
     // link).  Left out (null) by a test's disk: there a plain rename takes it.
     int (*rename_noreplace)(const char* from, const char* to) = nullptr;
     int (*link)(const char* from, const char* to) = nullptr;
+    // Setting a new file's rights whatever the umask; left out (null) by a
+    // test's disk.
+    int (*fchmod)(int fd, mode_t mode) = nullptr;
 };
 
 const FileCalls& system_file_calls();
@@ -37,14 +40,15 @@ enum class Existing {
 
 // Hidden, and not ending in the score files' extension, so that nobody who
 // gathers score files takes one that is being written; it holds this
-// machine's name and the process, so that what a killed program left can be
-// told from what a live one, or another machine, is writing:
-// ".NAME.HOST.PID-TICKS-ATTEMPT.tmp".
+// machine (this_machine()) and the process, so that what a killed program
+// left can be told from what a live one, or another machine, is writing:
+// ".NAME.MACHINE.PID-TICKS-ATTEMPT.tmp".
 std::string temporary_name(std::string_view name, unsigned attempt);
 
-// Removes from the folder the temporary files and locks that programs of
-// this machine left when they were killed (their process is gone); never a
-// live program's, never another machine's.  Returns how many it removed.
+// Removes from the folder the temporary files and locks that are surely
+// dead: left by a killed program of this machine and boot (its process is
+// gone), or older than any program can still be using (whoever made them);
+// never a live program's.  Returns how many it removed.
 int remove_leftovers(const std::string& folder);
 
 // One file from begin to commit.  Each step returns 0, or the errno of its
@@ -59,6 +63,9 @@ public:
     // A file to be called `name` (no "/") in `folder`; an open one is
     // abandoned first.
     int begin(const std::string& folder, std::string_view name);
+    // The same, the file made with the rights `mode` whatever the umask
+    // (where the disk keeps rights at all).
+    int begin(const std::string& folder, std::string_view name, mode_t mode);
     // Every byte is handed to the system before it returns.
     int write(std::string_view bytes);
     // Flushed, then put in place, then the folder flushed.
@@ -71,6 +78,14 @@ public:
     int place(Existing existing, bool locked = false);
     void abandon() noexcept;
     bool is_open() const { return fd_ >= 0; }
+    // After a place that failed with EEXIST on a disk without hard links:
+    // what held the name's lock, when that is why (see NameLock).
+    const std::string& locked_by() const { return locked_by_; }
+    // Flushed and still waiting for a name (a place that kept another file).
+    bool is_ready() const { return fd_ < 0 && !temporary_path_.empty(); }
+    // A ready file is to take `name` in the same folder instead: the bytes
+    // are written once however many names a save has to try.
+    void rename_target(std::string_view name) { final_path_ = folder_ + "/" + std::string(name); }
 
 private:
     int take_free_name(bool locked);
@@ -82,9 +97,12 @@ private:
     std::string folder_;
     std::string temporary_path_;
     std::string final_path_;
+    std::string locked_by_;
 };
 
 // The whole file at once, at `path`: 0, or the errno of the failure.
 int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing);
+// The same, the file made with the rights `mode` whatever the umask.
+int write_file_atomically(const std::string& path, std::string_view bytes, Existing existing, mode_t mode);
 
 }  // namespace korvela

@@ -1,6 +1,14 @@
 #include "backends/stores/folder/settings.h"
 
-#include <fstream>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "console/safe_text.h"
 
 namespace korvela {
 
@@ -14,7 +22,73 @@ std::string_view trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-std::string where(const fs::path& file, int line) { return file.string() + ":" + std::to_string(line) + ": "; }
+std::string where(const fs::path& file, int line) {
+    return shown_safely(file.string()) + ":" + std::to_string(line) + ": ";
+}
+
+std::string kind_of(mode_t mode) {
+    switch (mode & S_IFMT) {
+        case S_IFDIR: return "a folder";
+        case S_IFIFO: return "a pipe";
+        case S_IFSOCK: return "a socket";
+        case S_IFCHR:
+        case S_IFBLK: return "a device";
+        default: return "no plain file";
+    }
+}
+
+// The file's bytes, or nothing with `problem` set when it cannot be read
+// (and left empty when it is not there at all).
+std::optional<std::string> settings_bytes(const fs::path& file, std::string& problem) {
+    // Opened without waiting: a pipe would otherwise hang until a writer came.
+    int fd = -1;
+    do {
+        fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) return std::nullopt;  // no settings here
+        // A folder on the way that this user may not look into (HOME left
+        // at another user's home, say) hides whether there is a file at all.
+        struct stat there {};
+        if (error == EACCES && ::lstat(file.c_str(), &there) != 0) return std::nullopt;
+        if (error == ELOOP) {
+            problem = "its links make a loop, so it cannot be read";
+        } else {
+            problem = std::string("cannot be read: ") + std::strerror(error);
+        }
+        return std::nullopt;
+    }
+    struct stat status {};
+    std::optional<std::string> bytes;
+    if (::fstat(fd, &status) != 0) {
+        problem = std::string("cannot be read: ") + std::strerror(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        problem = "is " + kind_of(status.st_mode) + ", not a settings file; it was not read";
+    } else {
+        bytes.emplace();
+        char buffer[8192];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                problem = std::string("cannot be read: ") + std::strerror(errno);
+                bytes.reset();
+                break;
+            }
+            if (got == 0) break;
+            bytes->append(buffer, static_cast<std::size_t>(got));
+            if (bytes->size() > largest_settings_file) {
+                problem = "is larger than " + std::to_string(largest_settings_file / 1024) +
+                          " KB, far more than settings take; it was not read";
+                bytes.reset();
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
 
 // The record store's settings; false for a name that is none of them.
 bool read_lrs_setting(Settings& settings, const fs::path& file, int number, std::string_view name,
@@ -46,10 +120,18 @@ bool read_lrs_setting(Settings& settings, const fs::path& file, int number, std:
 
 Settings read_settings_file(const fs::path& file, std::string_view home) {
     Settings settings;
-    std::ifstream in(file);
-    if (!in) return settings;
+    std::string problem;
+    std::optional<std::string> bytes = settings_bytes(file, problem);
+    if (!problem.empty()) settings.problems.push_back(shown_safely(file.string()) + ": " + problem);
+    if (!bytes) return settings;
+    // An editor that saves "UTF-8 with BOM" puts these three bytes first.
+    std::string_view rest = *bytes;
+    if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
     int number = 0;
-    for (std::string text; std::getline(in, text);) {
+    while (!rest.empty()) {
+        const std::size_t end = rest.find('\n');
+        const std::string_view text = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
         ++number;
         const std::string_view line = trimmed(text);
         if (line.empty() || line.front() == '#') continue;
@@ -63,7 +145,7 @@ Settings read_settings_file(const fs::path& file, std::string_view home) {
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
         if (read_lrs_setting(settings, file, number, name, value, home)) continue;
         if (name != "scores-dir") {
-            settings.problems.push_back(where(file, number) + "unknown setting '" + std::string(name) +
+            settings.problems.push_back(where(file, number) + "unknown setting '" + shown_safely(name) +
                                         "'; the settings are scores-dir, lrs-endpoint, lrs-credentials and "
                                         "lrs-homepage");
             continue;

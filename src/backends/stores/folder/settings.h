@@ -7,13 +7,17 @@
 #include <vector>
 
 // Settings for a whole room: a system-wide file and a per-user one at the
-// desktop's config places, korvela/settings in each.  Lines `NAME = VALUE`;
-// blank lines and lines beginning with # are left out.  Read by the lesson
-// and by the class report, so both look in the same folder.
+// desktop's config places, korvela/settings in each.  Lines `NAME = VALUE`
+// in UTF-8 (a byte-order mark before them is taken); blank lines and lines
+// beginning with # are left out.  Read by the lesson and by the class
+// report, so both look in the same folder.  Only a plain file of at most
+// largest_settings_file bytes is read: never a pipe (which would hang the
+// start) or a device (/dev/zero is endless); what cannot be read is said.
 
 namespace korvela {
 
 inline constexpr std::string_view settings_file_name = "korvela/settings";
+inline constexpr std::size_t largest_settings_file = 64 * 1024;
 
 struct Settings {
     std::optional<std::string> scores_dir;
@@ -23,11 +27,12 @@ struct Settings {
     // the settings file's folder), and the home page of the accounts the
     // students' login names are (lrs-endpoint, lrs-credentials, lrs-homepage).
     std::optional<std::string> lrs_endpoint, lrs_credentials, lrs_home_page;
-    std::vector<std::string> problems;  // "FILE:LINE: what is wrong", each left out
+    std::vector<std::string> problems;      // "FILE:LINE: what is wrong" or "FILE: ...", shown_safely
 };
 
-// One settings file; a missing file is no settings and no problem.  A
-// relative scores-dir is taken from the file's folder; "~/" is HOME.
+// One settings file; a missing file is no settings and no problem, one that
+// cannot be read is no settings and a problem.  A relative scores-dir is
+// taken from the file's folder; "~/" is HOME.
 Settings read_settings_file(const std::filesystem::path& file, std::string_view home);
 
 // The system-wide files, most important first: korvela/settings in each

@@ -8,8 +8,8 @@
 //
 // Earlier work is never replaced: a file of this name that another run of
 // this student left (the teacher's "3", a reload, a second tab) is kept as
-// an earlier attempt, under the name the program gives it (as in a
-// folder's earlier/: the name with the date and time of its line 1), and
+// an earlier attempt, under the name the program gives it (as a folder's
+// earlier runs are named: the name with the date and time of its line 1), and
 // listed under the student's file.  "Download all" gives one zip of all
 // (earlier attempts in its folder earlier/); other tabs of this page list
 // each file as it is kept.  In a platform the page keeps nothing

@@ -1,11 +1,15 @@
-// The room's settings: where the files are, what they may say, and which
-// rule picks the score folder when several name one.
+// The room's settings: where the files are, what they may say, what keeps
+// one from being read, and which rule picks the score folder when several
+// name one.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "backends/stores/folder/settings.h"
@@ -103,6 +107,89 @@ TEST_F(SettingsFiles, ALearningRecordStoreIsNamedByThreeLines) {
     const Settings system = read_system_settings((root / "site").string() + ":" + (root / "vendor").string(), "");
     EXPECT_EQ(system.lrs_home_page, "https://site.example.org");
     EXPECT_EQ(system.lrs_endpoint, "https://vendor.example.org/xapi/");
+}
+
+// Whatever stands where a settings file belongs, reading it neither hangs
+// nor fills the memory, and what keeps it from being read is said, with
+// nothing in it that a terminal would take for a command.
+TEST_F(SettingsFiles, WhatCannotBeReadIsSaidAndNothingWaitsOrGrows) {
+    const fs::path file = root / "etc" / settings_file_name;
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        std::optional<std::string> scores_dir;
+        std::string problem;  // after "FILE: " (or after "FILE:" for a line's problem)
+    };
+    const auto write = [&](const std::string& bytes) { std::ofstream(file, std::ios::binary) << bytes; };
+    const Case cases[] = {
+        {"a byte-order mark", [&] { write("\xEF\xBB\xBFscores-dir = /srv/class\r\n"); }, "/srv/class", ""},
+        {"a pipe", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0); }, std::nullopt,
+         " is a pipe, not a settings file; it was not read"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", file); }, std::nullopt,
+         " is a device, not a settings file; it was not read"},
+        {"a folder", [&] { fs::create_directory(file); }, std::nullopt,
+         " is a folder, not a settings file; it was not read"},
+        {"a loop of links",
+         [&] { fs::create_symlink(file.string() + ".2", file), fs::create_symlink(file, file.string() + ".2"); },
+         std::nullopt, " its links make a loop, so it cannot be read"},
+        {"far too large", [&] { write("scores-dir = /srv/class\n" + std::string(100 * 1024, '#')); }, std::nullopt,
+         " is larger than 64 KB, far more than settings take; it was not read"},
+        {"control characters", [&] { write("\x1b]0;owned\x07scores\x9b-dir = /srv\n"); }, std::nullopt,
+         "1: unknown setting '\\x1B]0;owned\\x07scores\\x9B-dir'; the settings are scores-dir, lrs-endpoint, lrs-credentials and lrs-homepage"},
+        {"C1 controls and a mark inside a line", [&] { write("x\xC2\x9B\xEF\xBB\xBF = 1\n"); }, std::nullopt,
+         "1: unknown setting 'x\\xC2\\x9B\\xEF\\xBB\\xBF'; the settings are scores-dir, lrs-endpoint, lrs-credentials and lrs-homepage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(file.parent_path());
+        c.plant();
+        const Settings settings = read_settings_file(file, "/home/anna");
+        EXPECT_EQ(settings.scores_dir, c.scores_dir);
+        if (c.problem.empty()) {
+            EXPECT_TRUE(settings.problems.empty());
+        } else {
+            ASSERT_EQ(settings.problems.size(), 1u);
+            EXPECT_EQ(settings.problems[0], file.string() + ":" + c.problem);
+        }
+        fs::remove_all(file.parent_path());
+    }
+}
+
+// As a student would meet it: a file of the room's that she may not read.
+TEST_F(SettingsFiles, AnUnreadableFileIsSaid) {
+    const fs::path file = put(root / "etc", "scores-dir = /srv/class\n");
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    ASSERT_EQ(::chmod(root.c_str(), 0755), 0);
+    std::string said;
+    if (geteuid() == 0) {
+        // Root reads every file: the student's view comes from a child that
+        // is nobody.
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipe_ends[0]);
+            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+            const Settings settings = read_settings_file(file, "");
+            const std::string text = settings.scores_dir         ? "read"
+                                     : settings.problems.empty() ? ""
+                                                                 : settings.problems[0];
+            _exit(::write(pipe_ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3);
+        }
+        close(pipe_ends[1]);
+        char buffer[512];
+        for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
+        close(pipe_ends[0]);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_EQ(WEXITSTATUS(status), 0);
+    } else {
+        ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+        const Settings settings = read_settings_file(file, "");
+        EXPECT_FALSE(settings.scores_dir);
+        if (!settings.problems.empty()) said = settings.problems[0];
+    }
+    EXPECT_EQ(said, file.string() + ": cannot be read: Permission denied");
 }
 
 TEST_F(SettingsFiles, TheSystemsFirstFolderThatNamesTheScoresFolderCounts) {
