@@ -27,7 +27,7 @@ struct Settings {
     // the settings file's folder), and the home page of the accounts the
     // students' login names are (lrs-endpoint, lrs-credentials, lrs-homepage).
     std::optional<std::string> lrs_endpoint, lrs_credentials, lrs_home_page;
-    std::vector<std::string> problems;      // "FILE:LINE: what is wrong" or "FILE: ...", shown_safely
+    std::vector<std::string> problems;  // "FILE:LINE: what is wrong" or "FILE: ...", shown_safely
 };
 
 // One settings file; a missing file is no settings and no problem, one that

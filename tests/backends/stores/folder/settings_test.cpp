@@ -135,9 +135,11 @@ TEST_F(SettingsFiles, WhatCannotBeReadIsSaidAndNothingWaitsOrGrows) {
         {"far too large", [&] { write("scores-dir = /srv/class\n" + std::string(100 * 1024, '#')); }, std::nullopt,
          " is larger than 64 KB, far more than settings take; it was not read"},
         {"control characters", [&] { write("\x1b]0;owned\x07scores\x9b-dir = /srv\n"); }, std::nullopt,
-         "1: unknown setting '\\x1B]0;owned\\x07scores\\x9B-dir'; the settings are scores-dir, lrs-endpoint, lrs-credentials and lrs-homepage"},
+         "1: unknown setting '\\x1B]0;owned\\x07scores\\x9B-dir'; the settings are scores-dir, lrs-endpoint, "
+         "lrs-credentials and lrs-homepage"},
         {"C1 controls and a mark inside a line", [&] { write("x\xC2\x9B\xEF\xBB\xBF = 1\n"); }, std::nullopt,
-         "1: unknown setting 'x\\xC2\\x9B\\xEF\\xBB\\xBF'; the settings are scores-dir, lrs-endpoint, lrs-credentials and lrs-homepage"},
+         "1: unknown setting 'x\\xC2\\x9B\\xEF\\xBB\\xBF'; the settings are scores-dir, lrs-endpoint, lrs-credentials "
+         "and lrs-homepage"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
