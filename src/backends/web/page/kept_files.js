@@ -6,45 +6,65 @@
 // or closed to the page (a private window, storage turned off), the file is
 // still downloaded and #save-status says it was not kept and why.
 //
-// Earlier work is never replaced: a file of this name that another run of
-// this student left (the teacher's "3", a reload, a second tab) is kept as
-// an earlier attempt, under its name with the date and time of its line 1,
-// and listed under the student's file.  "Download all" gives one zip of all
-// (earlier attempts in its folder earlier/); other tabs of this page list
-// each file as it is kept.  In a platform the page keeps nothing
+// Earlier work is never replaced: each run (a student's lesson from the
+// title screen: the teacher's "3", a reload and a second tab each begin
+// one) keeps its file under a key of its own, which no other run and no
+// other tab writes, so two tabs saving at the same moment both keep theirs,
+// whatever each could see of the other's.  Of the files of one name the
+// newest is the student's file; the others are listed under it as earlier
+// attempts, named with the date and time of their line 1.  "Download all"
+// gives one zip of all (earlier attempts in its folder earlier/, every name
+// in it a plain file name whatever storage holds); other tabs of this page
+// list each file as it is kept.  In a platform the page keeps nothing
 // (platform_page.js).
 //
 // Each copy of the page keeps its own: the keys hold the page's own address
 // (its folder and file name, and a class named in it as ?class=NAME), since
 // a browser gives all pages opened from disk one storage, and all pages of
-// one site another.  That keeps classes apart; it is no lock.
-//   korvela:PATH[?class=NAME]:score:NAME    a student's file, as
-//                                           {"saved": ISO time, "bytes": base64}
-//   korvela:PATH[?class=NAME]:earlier:NAME  an earlier attempt, as
-//                                           {"of": the student's file, "saved", "bytes"}
-//   korvela:PATH[?class=NAME]:textsfile     the teacher's texts file (own_texts.js)
+// one site another.  PATH and NAME are URI-encoded, so no ":" in them and
+// the first ":" after them closes the prefix: no class reads another's.
+//   korvela:PATH[?class=NAME]:score:RUN:NAME  a run's file, as
+//                                             {"saved": ISO time, "bytes": base64}
+//   korvela:PATH[?class=NAME]:textsfile       the teacher's texts file (own_texts.js)
+// Kept by earlier versions, read as they are and moved here from keys
+// whose PATH and NAME were not encoded:
+//   korvela:PATH[?class=NAME]:score:NAME      a student's file
+//   korvela:PATH[?class=NAME]:earlier:NAME    an earlier attempt, with "of": the student's file
 var korvelaKeptFiles = (function () {
-  var params = new URLSearchParams(location.search);
-  var STORE = 'korvela:' + location.pathname + (params.get('class') ? '?class=' + params.get('class') : '') + ':';
+  var params = new URLSearchParams(location.search), className = params.get('class');
+  function storeOf(encode) {
+    return 'korvela:' + encode(location.pathname) + (className ? '?class=' + encode(className) : '') + ':';
+  }
+  var STORE = storeOf(encodeURIComponent);
   var SCORES = STORE + 'score:', EARLIER = STORE + 'earlier:';
   // What was kept before copies were kept apart goes to the first copy
-  // opened since (never over a file of its own).  In a platform the page
-  // keeps nothing.
+  // opened since, and what was kept under this copy's unclosed prefix to
+  // this copy: only its own keys (score file names hold no ":", so a key of
+  // a class whose name begins with this one's stays where it is); never
+  // over a file of its own.  In a platform the page keeps nothing.
   if (!korvelaPlatform.inside) try {
-    var oldKeys = [];
+    var OLD = storeOf(function (text) { return text; }), moves = [];
     for (var k = 0; k < localStorage.length; ++k) {
-      var oldKey = localStorage.key(k);
-      if (oldKey.indexOf('korvela.scorefile.') === 0 || oldKey === 'korvela.textsfile') oldKeys.push(oldKey);
+      var oldKey = localStorage.key(k), rest = oldKey.slice(OLD.length);
+      if (oldKey.indexOf('korvela.scorefile.') === 0) moves.push([oldKey, SCORES + oldKey.slice('korvela.scorefile.'.length)]);
+      else if (oldKey === 'korvela.textsfile') moves.push([oldKey, STORE + 'textsfile']);
+      else if (oldKey.indexOf(OLD) === 0 && (rest === 'textsfile' || /^(score|earlier):[^:]+$/.test(rest))) moves.push([oldKey, STORE + rest]);
     }
-    oldKeys.forEach(function (from) {
-      var to = from === 'korvela.textsfile' ? STORE + 'textsfile' : SCORES + from.slice('korvela.scorefile.'.length);
-      var value = localStorage.getItem(from);
-      if (localStorage.getItem(to) === null) localStorage.setItem(to, value);
-      if (localStorage.getItem(to) === value) localStorage.removeItem(from);
+    moves.forEach(function (move) {
+      var value = localStorage.getItem(move[0]);
+      if (localStorage.getItem(move[1]) === null) localStorage.setItem(move[1], value);
+      if (localStorage.getItem(move[1]) === value) localStorage.removeItem(move[0]);
     });
   } catch (e) {
     // storage the page may not use: nothing to move
   }
+  // This run's own key part: no other tab or run draws the same.
+  function runId() {
+    var random = new Uint32Array(2);
+    crypto.getRandomValues(random);
+    return Date.now().toString(36) + '-' + random[0].toString(36) + random[1].toString(36);
+  }
+  var run = runId();
   function download(name, bytes) {
     var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     var link = document.createElement('a');
@@ -74,20 +94,21 @@ var korvelaKeptFiles = (function () {
     while (end < bytes.length && bytes[end] !== 13 && bytes[end] !== 10 && bytes[end] !== 0) ++end;
     return bytes.subarray(0, end);
   }
-  // The kept files, newest first, each with the earlier attempts of its
-  // student (files an earlier run left under its name), newest first.
-  function keptFiles() {
-    var files = [], earlier = [];
-    if (korvelaPlatform.inside) return files;  // the platform's site is shared by all its users
+  // Every kept file of this copy: { name, key, saved, bytes, of (an earlier
+  // attempt kept so by an earlier version), mine (this run's) }; a key that
+  // holds no kept file is left alone.
+  function keptEntries() {
+    var entries = [];
+    if (korvelaPlatform.inside) return entries;  // the platform's site is shared by all its users
     try {
       for (var i = 0; i < localStorage.length; ++i) {
         var key = localStorage.key(i), current = key.indexOf(SCORES) === 0;
         if (!current && key.indexOf(EARLIER) !== 0) continue;
+        var rest = key.slice((current ? SCORES : EARLIER).length), colon = current ? rest.indexOf(':') : -1;
         try {
           var kept = JSON.parse(localStorage.getItem(key));
-          var file = { name: key.slice((current ? SCORES : EARLIER).length), key: key, saved: new Date(kept.saved),
-                       bytes: fromBase64(kept.bytes), of: kept.of, earlier: [] };
-          (current ? files : earlier).push(file);
+          entries.push({ name: rest.slice(colon + 1), key: key, saved: new Date(kept.saved), bytes: fromBase64(kept.bytes),
+                         of: current ? undefined : kept.of, mine: colon >= 0 && rest.slice(0, colon) === run });
         } catch (e) {
           // an entry that is not a kept file is left alone
         }
@@ -95,77 +116,73 @@ var korvelaKeptFiles = (function () {
     } catch (e) {
       // storage the page may not read lists nothing
     }
-    var newestFirst = function (a, b) { return b.saved - a.saved; };
-    earlier.sort(newestFirst).forEach(function (attempt) {
-      var file = files.filter(function (f) { return f.name === attempt.of; })[0];
-      if (file) file.earlier.push(attempt);
-      else files.push(attempt);  // its student's file deleted since: listed on its own
+    return entries;
+  }
+  // The kept files, newest first, each with the earlier attempts of its
+  // student (the older files of its name), newest first.
+  function keptFiles() {
+    var newestFirst = function (a, b) { return b.saved - a.saved || (a.key < b.key ? 1 : -1); };
+    var entries = keptEntries().sort(newestFirst), files = [], byName = {}, taken = {};
+    entries.forEach(function (entry) {
+      if (entry.of === undefined && !Object.prototype.hasOwnProperty.call(byName, entry.name)) {
+        entry.earlier = [];
+        files.push(byName[entry.name] = entry);
+      }
+      if (entry.of !== undefined) taken[entry.name] = true;  // an earlier version's name stays
+    });
+    entries.forEach(function (entry) {
+      if (byName[entry.name] === entry) return;
+      var of = entry.of !== undefined ? entry.of : entry.name;
+      if (entry.of === undefined) entry.name = earlierName(entry.name, latin1(lineOne(entry.bytes)), taken);
+      entry.of = of;
+      entry.earlier = [];
+      if (Object.prototype.hasOwnProperty.call(byName, of)) byName[of].earlier.push(entry);
+      else files.push(entry);  // its student's file deleted since: listed on its own
     });
     return files.sort(newestFirst);
   }
-  // Line 1 of a kept file, for telling a classmate's file from this
-  // student's: null when none is kept (or storage cannot be read).
+  // Line 1 of the student's kept file of this name (the newest), for
+  // telling a classmate's file from this student's: null when none is kept
+  // (or storage cannot be read).
   function keptFirstLine(name) {
-    var kept;
-    try {
-      kept = localStorage.getItem(SCORES + name);
-    } catch (e) {
-      return null;
-    }
-    if (kept === null) return null;
-    var bytes;
-    try {
-      bytes = fromBase64(JSON.parse(kept).bytes);
-    } catch (e) {
-      return new Uint8Array(0);  // something there that is not a score file: never replaced
-    }
-    return lineOne(bytes);
+    var file = keptFiles().filter(function (f) { return f.name === name && !f.of; })[0];
+    return file ? lineOne(file.bytes) : null;
   }
   // An earlier attempt's name: the file's name with the date and time of
-  // its line 1 (month-day-year at 15..24, the time at 29..36).
-  function earlierName(name, line) {
+  // its line 1 (month-day-year at 15..24, the time at 29..36), one no other
+  // listed file has.
+  function earlierName(name, line, taken) {
     var date = line.slice(14, 24).split('-'), time = line.slice(28, 36).replace(/:/g, '-');
     var stamp = date.length === 3 ? date[2] + '-' + date[0] + '-' + date[1] + ' ' + time : 'undated';
     var dot = name.lastIndexOf('.'), base = dot > 0 ? name.slice(0, dot) : name, ending = dot > 0 ? name.slice(dot) : '';
     var earlier = base + ' ' + stamp + ending;
-    for (var n = 2; localStorage.getItem(EARLIER + earlier) !== null; ++n) earlier = base + ' ' + stamp + ' (' + n + ')' + ending;
+    for (var n = 2; taken[earlier]; ++n) earlier = base + ' ' + stamp + ' (' + n + ')' + ending;
+    taken[earlier] = true;
     return earlier;
   }
-  var savedThisRun = {};  // name: line 1 of what this student's run kept under it
   // A new student's run (the start, or the teacher's "3"): what it saves is
-  // that student's next attempt.
+  // that student's next attempt, under keys of its own.
   function newRun() {
-    savedThisRun = {};
+    run = runId();
   }
   var offered = {};       // name: the results (all after line 1) last downloaded on this visit
   var notKept = {};       // names whose keeping failed, so a retry that keeps one says so
   var saveStatus = document.getElementById('save-status');
   function keepScoreFile(name, bytes) {
-    var result = 0, key = SCORES + name, line = latin1(lineOne(bytes)), kept = null;
+    var result = 0, line = latin1(lineOne(bytes)), kept = null;
+    // The student's file until now, when another run's: an earlier attempt
+    // from here on.  Saves of this run ("4") replace its own.
+    var before = keptFiles().filter(function (f) { return f.name === name && !f.of; })[0];
     try {
-      var before = localStorage.getItem(key), earlierKey = null;
-      if (before !== null) {
-        var old = JSON.parse(before), oldBytes = fromBase64(old.bytes), oldLine = latin1(lineOne(oldBytes));
-        // Another run of this student wrote it: kept as an earlier attempt.
-        // Saves of this run ("4") simply replace it.
-        if (savedThisRun[name] !== oldLine) {
-          kept = earlierName(name, oldLine);
-          earlierKey = EARLIER + kept;
-          localStorage.setItem(earlierKey, JSON.stringify({ of: name, saved: old.saved, bytes: old.bytes }));
-        }
-      }
-      try {
-        localStorage.setItem(key, JSON.stringify({ saved: new Date().toISOString(), bytes: toBase64(bytes) }));
-      } catch (e) {
-        if (earlierKey) localStorage.removeItem(earlierKey);
-        kept = null;
-        throw e;
-      }
+      localStorage.setItem(SCORES + run + ':' + name, JSON.stringify({ saved: new Date().toISOString(), bytes: toBase64(bytes) }));
       korvelaLeaving.saved();
+      if (before && !before.mine) {
+        var now = keptFiles().filter(function (f) { return f.name === name && !f.of; })[0];
+        (now ? now.earlier : []).forEach(function (attempt) { if (attempt.key === before.key) kept = attempt.name; });
+      }
     } catch (e) {
       result = e && e.name === 'QuotaExceededError' ? 1 : 2;
     }
-    savedThisRun[name] = line;
     // One download for each new result: "4" of the same results adds no
     // copy to the Downloads folder (the Download button gives one).
     var results = latin1(bytes.subarray(line.length)), again = offered[name] === results;
@@ -211,7 +228,7 @@ var korvelaKeptFiles = (function () {
       }
       row.insertCell().textContent = file.saved.toLocaleString();
       row.insertCell().appendChild(button('Download', 'Download ' + file.name, function () {
-        download(file.name, file.bytes);
+        download(plainName(file.name) || 'score file', file.bytes);
       }));
       row.insertCell().appendChild(button('Delete', 'Delete ' + file.name, function () {
         if (!confirm('Delete the score file ' + file.name + ' from this browser? Copies already downloaded stay.')) return;
@@ -228,14 +245,37 @@ var korvelaKeptFiles = (function () {
     document.getElementById('download-all').hidden = files.length === 0;
     document.dispatchEvent(new Event('korvela-kept-files'));
   }
+  // A name as it leaves the page: one plain file name, whatever storage
+  // holds (another page opened from disk shares this storage and may have
+  // written any key): no folder, no control character, nothing a disk
+  // refuses, no leading dot; "" when nothing is left of it.
+  function plainName(name) {
+    return String(name).replace(/[\u0000-\u001f\u007f-\u009f]/g, '').replace(/[\/\\:*?"<>|]/g, '_')
+      .replace(/^[\s.]+|[\s.]+$/g, '');
+  }
+  // The zip's entries for the kept files: each at a plain name of its own,
+  // earlier attempts in the folder earlier/, the only one.
+  function zipEntries(files) {
+    var entries = Object.create(null);
+    var add = function (folder, file) {
+      var name = plainName(file.name);
+      if (!name) return;  // nothing left of it to name a file by
+      var dot = name.lastIndexOf('.'), base = dot > 0 ? name.slice(0, dot) : name, ending = dot > 0 ? name.slice(dot) : '';
+      // "__proto__" would be no entry but the prototype of the writer's own table.
+      var taken = function (at) { return at === '__proto__' || entries[at]; };
+      for (var n = 2; taken(folder + name); ++n) name = base + ' (' + n + ')' + ending;
+      entries[folder + name] = [file.bytes, { mtime: file.saved }];
+    };
+    files.forEach(function (file) {
+      add(file.of ? 'earlier/' : '', file);
+      file.earlier.forEach(function (attempt) { add('earlier/', attempt); });
+    });
+    return entries;
+  }
   // All kept files in one zip (earlier attempts in its folder earlier/):
   // one download, so the browser asks nothing about many files.
   function zipOfKeptFiles() {
-    var entries = {};
-    keptFiles().forEach(function (file) {
-      entries[(file.of ? 'earlier/' : '') + file.name] = [file.bytes, { mtime: file.saved }];
-      file.earlier.forEach(function (attempt) { entries['earlier/' + attempt.name] = [attempt.bytes, { mtime: attempt.saved }]; });
-    });
+    var entries = zipEntries(keptFiles());
     if (typeof fflate === 'undefined') {
       var writer = document.createElement('script');
       writer.textContent = document.getElementById('zip-writer').textContent;
@@ -254,6 +294,7 @@ var korvelaKeptFiles = (function () {
 
   return {
     store: STORE, keepScoreFile: keepScoreFile, keptFirstLine: keptFirstLine, keptFiles: keptFiles, newRun: newRun,
+    zipEntries: zipEntries,
     download: download, toBase64: toBase64, fromBase64: fromBase64
   };
 })();
