@@ -122,9 +122,9 @@ var korvelaKeptFiles = (function () {
   // student (the older files of its name), newest first.
   function keptFiles() {
     var newestFirst = function (a, b) { return b.saved - a.saved || (a.key < b.key ? 1 : -1); };
-    var entries = keptEntries().sort(newestFirst), files = [], byName = {}, taken = {};
+    var entries = keptEntries().sort(newestFirst), files = [], byName = Object.create(null), taken = Object.create(null);
     entries.forEach(function (entry) {
-      if (entry.of === undefined && !Object.prototype.hasOwnProperty.call(byName, entry.name)) {
+      if (entry.of === undefined && !(entry.name in byName)) {
         entry.earlier = [];
         files.push(byName[entry.name] = entry);
       }
@@ -136,7 +136,7 @@ var korvelaKeptFiles = (function () {
       if (entry.of === undefined) entry.name = earlierName(entry.name, latin1(lineOne(entry.bytes)), taken);
       entry.of = of;
       entry.earlier = [];
-      if (Object.prototype.hasOwnProperty.call(byName, of)) byName[of].earlier.push(entry);
+      if (of in byName) byName[of].earlier.push(entry);
       else files.push(entry);  // its student's file deleted since: listed on its own
     });
     return files.sort(newestFirst);
