@@ -1,6 +1,11 @@
 // korvela in a web page: the same lesson on the browser back-end.
 
+#include <emscripten.h>
+
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "app/program.h"
@@ -10,7 +15,36 @@
 #include "backends/web/browser_own_texts.h"
 #include "console/console.h"
 #include "lesson/lesson.h"
+#include "report/resumed_attempt.h"
 #include "texts/texts_file.h"
+
+// clang-format off
+// The score file of the platform's attempt so far (page/scorm.js): what a
+// resumed attempt gave back, or what this visit kept since, as UTF-8 in
+// memory the caller frees; null when there is none.
+EM_JS(char*, korvela_platform_attempt_file, (int* size), {
+    var text = korvelaScorm.attemptFile();
+    if (text === null) return 0;
+    var bytes = new TextEncoder().encode(text), copy = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, copy);
+    HEAPU8[copy + bytes.length] = 0;
+    setValue(size, bytes.length, 'i32');
+    return copy;
+});
+// clang-format on
+
+namespace {
+
+std::optional<std::string> platform_attempt_file() {
+    int size = 0;
+    char* bytes = korvela_platform_attempt_file(&size);
+    if (!bytes) return std::nullopt;
+    std::string file(bytes, static_cast<std::size_t>(size));
+    std::free(bytes);
+    return file;
+}
+
+}  // namespace
 
 int main() {
     korvela::Lesson lesson;
@@ -19,6 +53,11 @@ int main() {
         // In a learning platform everything goes to the learner's record:
         // nothing of this browser's is read or kept.
         store = korvela::make_platform_store();
+        // A reopened attempt goes on where it stopped, when what the
+        // platform kept is this learner's score file.
+        lesson.kept.take_up_attempt = [](korvela::Lesson& now) {
+            if (auto file = platform_attempt_file()) korvela::resume_from_score_file(now, *file);
+        };
     } else {
         store = korvela::make_browser_store();
         // The teacher's texts file kept in this browser, checked as --texts

@@ -60,6 +60,7 @@ Step start_program(Lesson& lesson, Console& console) {
     wait_for_key(console, "Z");
 
     load_catalogue(lesson);
+    if (lesson.kept.take_up_attempt) lesson.kept.take_up_attempt(lesson);
     return Step::menu;
 }
 

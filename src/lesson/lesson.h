@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,17 @@ struct OwnText {
     Table<std::string, lines_per_text> lines;
 };
 
+struct Lesson;
+
 // The teacher's texts, read once before the screen is touched and kept
 // across restarts: every start's catalogue load takes them again.
 struct KeptTexts {
     std::vector<OwnText> own_texts;  // slots 14 onwards, in order
+    // Where the lesson's record is a learning platform's attempt: at every
+    // start, once the student signed in and the catalogue is loaded, takes
+    // up what the attempt holds so far (a no-op when it holds nothing of
+    // this student's).
+    std::function<void(Lesson&)> take_up_attempt;
 };
 
 struct Student {

@@ -146,7 +146,7 @@ test('the kept file is still listed after a reload', async () => {
   await page.click(deleteButton);
   await asked;
   assert.equal(await page.$(deleteButton), null, 'gone after saying yes');
-  assert.equal(await page.evaluate(() => localStorage.getItem(`${korvela.store}score:!BANNA.QX1`)), null);
+  assert.deepEqual(await page.evaluate(() => korvela.keptFiles().filter((f) => f.name === '!BANNA.QX1').length), 0);
   await page.focus('#screen');
 });
 
@@ -173,11 +173,7 @@ test('a classmate\'s kept file of the same name is never replaced', async () => 
   assert.equal(Object.keys(expected).length, 2, Object.keys(expected).join(' '));
   const kept = await page.evaluate(() => {
     const files = {};
-    for (let i = 0; i < localStorage.length; ++i) {
-      const key = localStorage.key(i);
-      const prefix = `${korvela.store}score:`;
-      if (key.startsWith(prefix)) files[key.slice(prefix.length)] = JSON.parse(localStorage.getItem(key)).bytes;
-    }
+    for (const f of korvela.keptFiles()) if (!f.of) files[f.name] = korvela.toBase64(f.bytes);
     return files;
   });
   for (const [name, bytes] of Object.entries(expected)) {

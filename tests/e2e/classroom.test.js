@@ -6,6 +6,7 @@
 const assert = require('node:assert/strict');
 const { execFileSync } = require('node:child_process');
 const fs = require('node:fs');
+const http = require('node:http');
 const os = require('node:os');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
@@ -366,4 +367,142 @@ test('every text on the page and in the class report stands out from its backgro
     const ratio = contrast(p.colour.slice(0, 3), p.background.slice(0, 3));
     assert.ok(ratio >= 4.5, `"${p.text}": ${ratio.toFixed(2)}:1 (${p.colour} on ${p.background})`);
   }
+});
+
+// Two tabs of one student's copy saving at the same moment: both lessons
+// kept, listed in both tabs and in Download all.  Each trial holds both
+// saves at a gate (a request to a server here that answers once both tabs
+// asked), so they write within a moment and neither tab's storage has seen
+// the other's.
+test('two tabs of one student pressing F10 at once keep both lessons', async (t) => {
+  const trials = Number(process.env.KORVELA_TAB_TRIALS || 3);
+  const waiting = new Map();  // trial: the responses held
+  const gate = http.createServer((request, response) => {
+    const trial = new URL(request.url, 'http://127.0.0.1').searchParams.get('trial');
+    if (!waiting.has(trial)) waiting.set(trial, []);
+    const held = waiting.get(trial);
+    held.push(response);
+    const go = () => {
+      for (const r of held.splice(0)) {
+        r.writeHead(200, { 'Access-Control-Allow-Origin': '*', 'Content-Type': 'text/plain', 'Cache-Control': 'no-store' });
+        r.end('go');
+      }
+    };
+    // Never a tab held for good: one whose twin never saves goes on alone.
+    if (held.length < 2) setTimeout(go, 20000).unref();
+    else go();
+  });
+  await new Promise((resolve) => gate.listen(0, '127.0.0.1', resolve));
+  t.after(() => gate.close());
+  const gateUrl = `http://127.0.0.1:${gate.address().port}/gate`;
+  const trial = async (n) => {
+    const one = await openCopy(t);
+    const two = await openCopy(t, { folder: one.folder });
+    await press(one.page, [...signIn('ANNA', 'OPB'), '1', 'Enter', ...solution(1), 'Enter']);
+    await waitForSpoken(one.page, [/YES! YOUR ORDER IS CORRECT/, /INPUT THE NUMBER/]);
+    await press(two.page, signIn('ANNA', 'OPB'));
+    await atMenu(two.page);
+    for (const { page } of [one, two]) {
+      await page.evaluate((url) => {
+        const keep = korvela.keepScoreFile;
+        korvela.keepScoreFile = function () {
+          const request = new XMLHttpRequest();
+          // Held until the other tab's save is at the gate too (a URL of its
+          // own: the browser would hold a second request for the same one).
+          request.open('GET', url + '&tab=' + Math.random(), false);
+          request.send();
+          return keep.apply(this, arguments);
+        };
+      }, `${gateUrl}?trial=${n}`);
+    }
+    await Promise.all([one, two].map(async ({ page }) => {
+      await press(page, ['F10', 'Enter']);
+      await atTeachersMenu(page);
+    }));
+    const kept = await keptFiles(two.page);
+    // Each tab's list shows both, the other's by the storage event.
+    const rows = [];
+    for (const { page } of [one, two]) {
+      const listed = () => document.querySelectorAll('#scores-table tbody tr').length;
+      await page.waitForFunction(() => document.querySelectorAll('#scores-table tbody tr').length >= 2, { timeout: 10000, polling: 100 })
+        .catch(() => {});
+      rows.push(await page.evaluate(listed));
+    }
+    return { kept, rows, page: one.page };
+  };
+  const results = await Promise.all(Array.from({ length: trials }, (_, n) => trial(n)));
+  // Kept: the one with text 1 done and the one with nothing, whichever is the earlier attempt.
+  const scores = (files) => files.flatMap((f) => [f, ...f.earlier])
+    .map((f) => Number(/OVERALL SCORES FOR ANNA: +(\d+)/.exec(f.bytes.toString('latin1'))[1])).sort((a, b) => a - b);
+  const whole = results.filter((r) => r.kept.length === 1 && r.kept[0].earlier.length === 1 &&
+    scores(r.kept)[0] === 0 && scores(r.kept)[1] > 0 && r.rows.join() === '2,2');
+  assert.equal(whole.length, trials, JSON.stringify(results.map((r) => ({
+    kept: r.kept.map((f) => [f.name, ...f.earlier.map((e) => e.name)]), rows: r.rows,
+  }))));
+  // Download all of one trial: both lessons.
+  const zip = await downloadAll(results[0].page);
+  assert.deepEqual(Object.keys(zip).map((n) => n.replace(/\.\d{4}-\d\d-\d\d\.\d\d-\d\d-\d\d(-\d+)?\.QX1$/, '.QX1')).sort(),
+                   ['!BANNA.QX1', 'earlier/!BANNA.QX1']);
+  assert.deepEqual(scores([{ bytes: Object.values(zip)[0], earlier: [{ bytes: Object.values(zip)[1] }] }]), scores(results[0].kept));
+});
+
+// The zip Download all gives, as Python's reader reads it.
+async function downloadAll(page) {
+  const earlierZips = begun.filter((d) => d.name === 'korvela-score-files.zip').length;
+  await page.bringToFront();  // a click waits for frames, which a tab behind others does not draw
+  await page.click('#download-all');
+  const zipped = () => begun.filter((d) => d.name === 'korvela-score-files.zip' && finished.has(d.id))[earlierZips];
+  for (let i = 0; i < 200 && !zipped(); ++i) await new Promise((r) => setTimeout(r, 50));
+  return unzipped(path.join(downloads, zipped().id));
+}
+
+// Whatever storage holds under this copy's keys (another page opened from
+// disk may write any), every name in Download all is a plain file name.
+test('Download all names every file plainly, whatever storage holds', async (t) => {
+  const { page } = await openCopy(t);
+  const file = (text) => JSON.stringify({ saved: new Date().toISOString(), bytes: Buffer.from(text).toString('base64') });
+  const planted = {
+    'score:r:../../../evil.QX1': 'a', 'score:r:/abs/evil.QX1': 'b', 'score:r:sub/../../evil2.QX1': 'c',
+    'score:r:..\\..\\win.QX1': 'd', 'score:r:': 'e', 'score:r:..': 'f', 'score:r:\u0001ctl\u007f.QX1': 'g',
+    'score:../old.QX1': 'h', 'score:r:__proto__': 'i',
+  };
+  await page.evaluate((entries, earlier) => {
+    for (const [key, value] of Object.entries(entries)) localStorage.setItem(korvela.store + key, value);
+    localStorage.setItem(korvela.store + 'earlier:../../up.QX1', earlier);
+  }, Object.fromEntries(Object.entries(planted).map(([k, v]) => [k, file(v)])),
+  JSON.stringify({ of: '../x', saved: new Date().toISOString(), bytes: Buffer.from('j').toString('base64') }));
+  await page.reload();
+  await listen(page);
+  const zip = await downloadAll(page);
+  const names = Object.keys(zip);
+  for (const name of names) {
+    assert.match(name, /^(earlier\/)?[^/\\\x00-\x1f\x7f:]+$/, name);
+    assert.doesNotMatch(name.replace(/^earlier\//, ''), /^[.\s]|[.\s]$/, name);
+  }
+  // Only the empty names and ".." are dropped; the rest are all there, once each.
+  const contents = names.map((n) => zip[n].toString()).sort();
+  assert.deepEqual(contents, ['a', 'b', 'c', 'd', 'g', 'h', 'i', 'j']);
+});
+
+// ?class=7B and ?class=7B:score:X are two classes: neither lists the other's
+// files, and keys an earlier version kept go to their own class only.
+test('a class named like the start of another\'s keys lists only its own files', async (t) => {
+  const folder = fs.mkdtempSync(path.join(tmp, 'class-'));
+  fs.copyFileSync(PAGE, path.join(folder, 'korvela.html'));
+  const href = pathToFileURL(path.join(folder, 'korvela.html'));
+  const oldKey = (cls, rest) => `korvela:${href.pathname}?class=${cls}:${rest}`;
+  const file = (text) => JSON.stringify({ saved: new Date().toISOString(), bytes: Buffer.from(text).toString('base64') });
+  const seeded = await openPage({ browser, url: href.href });
+  await seeded.page.evaluate((entries) => { for (const [k, v] of entries) localStorage.setItem(k, v); },
+    [[oldKey('7B', 'score:!BANNA.QX1'), file('anna of 7B')], [oldKey('7B:score:X', 'score:!BBERT.QX1'), file('bert of 7B:score:X')]]);
+  await seeded.page.close();
+  const names = async (cls) => {
+    const opened = await openPage({ browser, url: `${href.href}?class=${encodeURIComponent(cls)}` });
+    t.after(() => opened.page.close());
+    await waitFor(opened.page, () => typeof korvela === 'object');
+    return opened.page.evaluate(() => korvela.keptFiles().map((f) => [f.name, new TextDecoder().decode(f.bytes)]));
+  };
+  assert.deepEqual(await names('7B'), [['!BANNA.QX1', 'anna of 7B']]);
+  assert.deepEqual(await names('7B:score:X'), [['!BBERT.QX1', 'bert of 7B:score:X']]);
+  assert.deepEqual(await names('7B'), [['!BANNA.QX1', 'anna of 7B']]);
 });

@@ -1,7 +1,8 @@
 // The SCORM packages in chromium under a learning platform of our own: a
 // page on 127.0.0.1 with a SCORM run-time (scorm-again, held to the
 // standard by tests/scorm/strict_api.js) that opens the unzipped package
-// in a frame or a popup, as platforms do.  What the platform keeps is
+// in a frame or a popup, as platforms do, and reopens an attempt with
+// what an earlier visit left (?given=N: the N-th of `given`).  What the platform keeps is
 // compared with the headless program's run of the same keys.
 'use strict';
 const { test, describe, before, after } = require('node:test');
@@ -30,6 +31,7 @@ const PLATFORM_PAGE = `<!doctype html><meta charset="utf-8"><title>Platform</tit
   var runtime = version === '1.2' ? new Scorm12API({ logLevel: 5, autocommit: false })
                                   : new Scorm2004API({ logLevel: 5, autocommit: false });
   window[version === '1.2' ? 'API' : 'API_1484_11'] = korvelaStrictApi(runtime, version);
+  if (window.korvelaGiven) korvelaGiveBack(runtime, version, korvelaGiven.cmi, korvelaGiven.entry);
   window.platformLog = window[version === '1.2' ? 'API' : 'API_1484_11'].korvelaLog;
   window.runtime = runtime;
   var content = '/content/' + version + '/korvela.html' + (query.get('csp') ? '?csp=' + query.get('csp') : '');
@@ -44,6 +46,7 @@ const PLATFORM_PAGE = `<!doctype html><meta charset="utf-8"><title>Platform</tit
 </script></body>`;
 
 let root, server, origin, browser, downloads;
+const given = [];  // { cmi, entry }: what the platform gives back at ?given=N
 
 function serve(request, response) {
   const url = new URL(request.url, origin);
@@ -51,7 +54,10 @@ function serve(request, response) {
     response.writeHead(200, { 'Content-Type': type, ...headers });
     response.end(body);
   };
-  if (url.pathname === '/platform.html') return send('text/html', PLATFORM_PAGE);
+  if (url.pathname === '/platform.html') {
+    const back = given[url.searchParams.get('given')];
+    return send('text/html', (back ? `<script>var korvelaGiven = ${JSON.stringify(back)};</script>` : '') + PLATFORM_PAGE);
+  }
   if (url.pathname === '/runtime.js') {
     return send('text/javascript', fs.readFileSync(runtimeFile('scorm12')) + '\n' + fs.readFileSync(runtimeFile('scorm2004')));
   }
@@ -89,14 +95,15 @@ after(async () => {
 // lesson's page can be read.
 // Each in a context of its own (its own window, storage and downloads), so
 // the lessons, which spend most of their time in pauses, run side by side.
-async function openLesson(version, mode, csp) {
+async function openLesson(version, mode, csp, back) {
   const context = await browser.createBrowserContext();
   const session = await browser.target().createCDPSession();
   await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads, browserContextId: context.id });
   const platform = await context.newPage();
   const errors = [];
   platform.on('pageerror', (e) => errors.push(e.message));
-  const url = `${origin}/platform.html?version=${version}&mode=${mode}${csp ? '&csp=' + csp : ''}`;
+  const url = `${origin}/platform.html?version=${version}&mode=${mode}${csp ? '&csp=' + csp : ''}` +
+    (back ? `&given=${given.push(back) - 1}` : '');
   const popupOpened = mode === 'popup'
     ? browser.waitForTarget((t) => t.url().includes('/content/') && t.opener() === platform.target(), { timeout: 30000 })
     : null;
@@ -224,6 +231,65 @@ for (const version of ['1.2', '2004']) {
       await s.context.close();
     });
   }
+
+  // The page closed halfway, the attempt reopened: the lesson goes on.
+  test(`SCORM ${version}: a reopened attempt goes on where it stopped; a new one starts empty`, async () => {
+    const exitName = version === '1.2' ? (cmi) => cmi.core.exit : (cmi) => cmi.exit;
+    const ids = (cmi) => Object.values(cmi.interactions).map((i) => i.id);
+    const first = await openLesson(version, 'iframe');
+    await focusScreen(first);
+    await press(first.keys, keysOf(twoTexts));
+    await waitForInteractions(first, 2);
+    await first.platform.evaluate(() => document.querySelector('iframe').remove());
+    await waitForCall(first, finishName);
+    const left = (await platformState(first)).cmi;
+    await first.context.close();
+    assert.equal(exitName(left), 'suspend');
+    assert.deepEqual(ids(left), ['text_05_LESSON_FIVE', 'text_01_LESSON_ONE']);
+
+    // All three in one visit, by the headless program, for comparison.
+    const whole = platformRun([...twoTexts, ...done(3), ...stop]);
+    const fresh = platformRun([...signIn('ANNA', 'OPB'), ...done(3), ...stop]);
+    const finished = async (back, keys, interactions) => {
+      const s = await openLesson(version, 'iframe', undefined, back);
+      await focusScreen(s);
+      await press(s.keys, keysOf(keys));
+      await waitForInteractions(s, interactions);
+      await press(s.keys, ['F10']);
+      await s.lesson.waitForFunction(() => document.getElementById('speech').textContent.includes("TEACHER'S MENU"), { timeout: 60000, polling: 100 });
+      await press(s.keys, ['1', 'Enter']);
+      await waitForCall(s, finishName);
+      const state = await platformState(s);
+      assert.deepEqual(state.log.breaches, []);
+      assert.deepEqual(s.errors, []);
+      await s.context.close();
+      return state.cmi;
+    };
+    const oneMore = [...signIn('ANNA', 'OPB'), ...done(3)];
+    const [resumed, anew, other] = await Promise.all([
+      finished({ cmi: left, entry: 'resume' }, oneMore, 3),
+      finished({ cmi: left, entry: 'ab-initio' }, oneMore, 1),
+      // Another learner's sign-in: the attempt's file is not hers.
+      finished({ cmi: left, entry: 'resume' }, [...signIn('BERT', 'OPB'), ...done(3)], 3),
+    ]);
+
+    const last = (run) => run.told[run.told.length - 1];
+    assert.equal(score(resumed), String(last(whole).score));
+    assert.ok(Number(score(resumed)) > Number(score(left)));
+    assert.equal(status(resumed), 'completed');
+    assert.equal(exitName(resumed), version === '1.2' ? '' : 'normal');
+    assert.equal(masked(Buffer.from(resumed.suspend_data, 'utf8')).equals(masked(last(whole).file)), true,
+      `${resumed.suspend_data}\n--- headless ---\n${last(whole).file}`);
+    assert.deepEqual(ids(resumed), ['text_05_LESSON_FIVE', 'text_01_LESSON_ONE', 'text_03_LESSON_THREE']);
+
+    assert.equal(score(anew), String(last(fresh).score));
+    assert.equal(masked(Buffer.from(anew.suspend_data, 'utf8')).equals(masked(last(fresh).file)), true, anew.suspend_data);
+    assert.deepEqual(ids(anew), ['text_03_LESSON_THREE']);
+
+    assert.match(other.suspend_data, /^!BBERT\.QX1 /);
+    assert.equal(score(other), String(last(fresh).score));
+    assert.deepEqual(ids(other), ['text_05_LESSON_FIVE', 'text_01_LESSON_ONE', 'text_03_LESSON_THREE']);
+  });
 
   test(`SCORM ${version}: a policy without 'wasm-unsafe-eval' leaves the platform untouched and the page says why`, async () => {
     const s = await openLesson(version, 'iframe', 'no-wasm');

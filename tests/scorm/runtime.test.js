@@ -105,6 +105,28 @@ for (const version of ['1.2', '2004']) {
       });
     }
 
+    test('a reopened attempt offers its score file to the program; a new one, or a window left, as it should', () => {
+      const { told } = lessonRun(lessons[3]);  // one text, then the page left
+      const first = platformWindow(version);
+      const page = pageWindow({ parent: first });
+      replay(loadAdapter(page), told, { end: false });
+      page.fire('pagehide');
+      const left = plain(first.runtime.cmi);
+      assert.equal(version === '1.2' ? left.core.exit : left.exit, 'suspend');
+      for (const [entry, offered] of [['resume', left.suspend_data], ['ab-initio', null]]) {
+        const again = platformWindow(version);
+        again.korvelaGiveBack(again.runtime, version, left, entry);
+        const adapter = loadAdapter(pageWindow({ parent: again }));
+        assert.equal(adapter.attemptFile(), null);  // nothing before the attempt begins
+        adapter.begin();
+        assert.equal(adapter.attemptFile(), offered, entry);
+        // What this visit keeps is the attempt's file from then on.
+        adapter.progress({ ...told[0], file: new Uint8Array(told[0].file) });
+        assert.equal(adapter.attemptFile(), told[0].file.toString('utf8'));
+        assert.deepEqual(again.log.breaches, []);
+      }
+    });
+
     test('found above the frames, or from the opener; none: the page is the plain lesson', () => {
       const platform = platformWindow(version);
       const middle = pageWindow({ parent: platform });

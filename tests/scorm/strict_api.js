@@ -48,9 +48,39 @@ this.korvelaStrictApi = function (api, version) {
       var answersTrue = /Initialize|Finish|Terminate|SetValue|Commit/.test(name);
       if ((answersTrue && result !== 'true') || error !== '0') breach(name + '(' + args.join(', ') + ') gave ' + result + ', error ' + error);
       if (name === 'LMSFinish' || name === 'Terminate') state = 'finished';
+      // A reopened attempt's interactions are there from the start.
+      if (name === 'LMSInitialize' || name === 'Initialize') {
+        var given = Number(api[v12 ? 'LMSGetValue' : 'GetValue']('cmi.interactions._count')) || 0;
+        while (interactionFields.length < given) interactionFields.push(['id', 'type']);
+      }
       return result;
     };
   });
   wrapped.korvelaLog = { calls: calls, breaches: breaches };
   return wrapped;
+};
+
+// What a platform gives back when it reopens an attempt that was left with
+// exit "suspend": the attempt's data as the first visit left it (`cmi`, the
+// run-time's cmi as plain JSON), with entry "resume"; or, for `entry`
+// "ab-initio", a new attempt that still hands out stale suspend_data.
+// Loaded before the content starts, as a platform does.
+this.korvelaGiveBack = function (runtime, version, cmi, entry) {
+  var v12 = version === '1.2', flat = {};
+  function walk(value, name) {
+    if (value !== null && typeof value === 'object') {
+      Object.keys(value).forEach(function (key) { walk(value[key], name + '.' + key); });
+    } else if (value !== '' && !/\._(count|children)$/.test(name)) {
+      flat[name] = value;
+    }
+  }
+  walk(cmi.suspend_data, 'cmi.suspend_data');
+  if ((entry || 'resume') === 'resume') {
+    walk(cmi.interactions, 'cmi.interactions');
+    walk(v12 ? cmi.core.score : cmi.score, v12 ? 'cmi.core.score' : 'cmi.score');
+    if (v12) flat['cmi.core.lesson_status'] = cmi.core.lesson_status;
+    else flat['cmi.completion_status'] = cmi.completion_status;
+  }
+  flat[v12 ? 'cmi.core.entry' : 'cmi.entry'] = entry || 'resume';
+  runtime.loadFromFlattenedJSON(flat);
 };

@@ -11,10 +11,10 @@
 #include "record/name_judge.h"
 
 // clang-format off
-// Offers the download and keeps the file, the file kept under the name
-// before moved to the earlier attempts as `earlier` when that is not empty:
-// 0 when kept, 1 when the browser's storage is full, 2 when the page may not
-// use it.
+// Offers the download and keeps the file, under a key of this run's, with
+// `earlier`, the name it takes among the earlier attempts once a later run's
+// file of its name stands: 0 when kept, 1 when the browser's storage is
+// full, 2 when the page may not use it.
 EM_JS(int, korvela_keep_score_file, (const char* name, const char* bytes, int size, const char* earlier), {
     return korvela.keepScoreFile(UTF8ToString(name), HEAPU8.slice(bytes, bytes + size), UTF8ToString(earlier));
 });
@@ -28,18 +28,11 @@ EM_JS(char*, korvela_kept_first_line, (const char* name), {
     HEAPU8[copy + line.length] = 0;
     return copy;
 });
-// Whether an earlier attempt of that name is kept: 1 or 0.
-EM_JS(int, korvela_earlier_kept, (const char* name), {
-    return korvela.earlierKept(UTF8ToString(name)) ? 1 : 0;
-});
 // clang-format on
 
 namespace korvela {
 
 namespace {
-
-// Earlier attempts of one name kept at most, as in a folder.
-constexpr int most_earlier_names = 999;
 
 class BrowserStore : public RecordStore {
 public:
@@ -54,8 +47,10 @@ public:
                                       ? Standing{Standing::Kind::same_run, {}}
                                       : judge(name, line);
         if (leaves_the_name(standing)) return false;
-        std::string earlier;
-        if (standing.kind == Standing::Kind::earlier_run) earlier = free_earlier_name(standing.earlier_name);
+        // Each run keeps its own file, so no other tab's is ever written over:
+        // the newest of a name is the student's, the older ones her earlier
+        // attempts, each under the name a folder would give it.
+        const std::string earlier = earlier_file_name(file_name, bytes.substr(0, bytes.find_first_of("\r\n")));
         switch (
             korvela_keep_score_file(file_name.c_str(), bytes.data(), static_cast<int>(bytes.size()), earlier.c_str())) {
             case 0: placed_[file_name] = std::string(bytes.substr(0, bytes.find_first_of("\r\n"))); return true;
@@ -79,16 +74,6 @@ private:
         std::string text(line);
         std::free(line);
         return text;
-    }
-
-    // The judge's name for the earlier attempt, numbered as a folder
-    // numbers an earlier run's name when that name is kept already.
-    static std::string free_earlier_name(const std::string& earlier_name) {
-        for (int n = 1; n < most_earlier_names; ++n) {
-            std::string name = n == 1 ? earlier_name : numbered_name(earlier_name, n);
-            if (!korvela_earlier_kept(name.c_str())) return name;
-        }
-        return numbered_name(earlier_name, most_earlier_names);
     }
 };
 

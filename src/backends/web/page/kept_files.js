@@ -6,46 +6,67 @@
 // or closed to the page (a private window, storage turned off), the file is
 // still downloaded and #save-status says it was not kept and why.
 //
-// Earlier work is never replaced: a file of this name that another run of
-// this student left (the teacher's "3", a reload, a second tab) is kept as
-// an earlier attempt, under the name the program gives it (as a folder's
-// earlier runs are named: the name with the date and time of its line 1), and
-// listed under the student's file.  "Download all" gives one zip of all
-// (earlier attempts in its folder earlier/); other tabs of this page list
-// each file as it is kept.  In a platform the page keeps nothing
+// Earlier work is never replaced: each run (a student's lesson from the
+// title screen: the teacher's "3", a reload and a second tab each begin
+// one) keeps its file under a key of its own, which no other run and no
+// other tab writes, so two tabs saving at the same moment both keep theirs,
+// whatever each could see of the other's.  Of the files of one name the
+// newest is the student's file; the others are listed under it as earlier
+// attempts, each under the name the program gave it as it was kept (the
+// name a folder gives an earlier run: the date and time of its line 1),
+// numbered as a folder numbers it where two would be alike.  "Download all"
+// gives one zip of all (earlier attempts in its folder earlier/, every name
+// in it a plain file name whatever storage holds); other tabs of this page
+// list each file as it is kept.  In a platform the page keeps nothing
 // (platform_page.js).
 //
 // Each copy of the page keeps its own: the keys hold the page's own address
 // (its folder and file name, and a class named in it as ?class=NAME), since
 // a browser gives all pages opened from disk one storage, and all pages of
-// one site another.  That keeps classes apart; it is no lock.
-//   korvela:PATH[?class=NAME]:score:NAME    a student's file, as
-//                                           {"saved": ISO time, "bytes": base64}
-//   korvela:PATH[?class=NAME]:earlier:NAME  an earlier attempt, as
-//                                           {"of": the student's file, "saved", "bytes"}
-//   korvela:PATH[?class=NAME]:textsfile     the teacher's texts file (own_texts.js)
+// one site another.  PATH and NAME are URI-encoded, so no ":" in them and
+// the first ":" after them closes the prefix: no class reads another's.
+//   korvela:PATH[?class=NAME]:score:RUN:NAME  a run's file, as
+//                                             {"saved": ISO time, "bytes": base64}
+//   korvela:PATH[?class=NAME]:textsfile       the teacher's texts file (own_texts.js)
+// Kept by earlier versions, read as they are and moved here from keys
+// whose PATH and NAME were not encoded:
+//   korvela:PATH[?class=NAME]:score:NAME      a student's file
+//   korvela:PATH[?class=NAME]:earlier:NAME    an earlier attempt, with "of": the student's file
 var korvelaKeptFiles = (function () {
-  var params = new URLSearchParams(location.search);
-  var STORE = 'korvela:' + location.pathname + (params.get('class') ? '?class=' + params.get('class') : '') + ':';
+  var params = new URLSearchParams(location.search), className = params.get('class');
+  function storeOf(encode) {
+    return 'korvela:' + encode(location.pathname) + (className ? '?class=' + encode(className) : '') + ':';
+  }
+  var STORE = storeOf(encodeURIComponent);
   var SCORES = STORE + 'score:', EARLIER = STORE + 'earlier:';
   // What was kept before copies were kept apart goes to the first copy
-  // opened since (never over a file of its own).  In a platform the page
-  // keeps nothing.
+  // opened since, and what was kept under this copy's unclosed prefix to
+  // this copy: only its own keys (score file names hold no ":", so a key of
+  // a class whose name begins with this one's stays where it is); never
+  // over a file of its own.  In a platform the page keeps nothing.
   if (!korvelaPlatform.inside) try {
-    var oldKeys = [];
+    var OLD = storeOf(function (text) { return text; }), moves = [];
     for (var k = 0; k < localStorage.length; ++k) {
-      var oldKey = localStorage.key(k);
-      if (oldKey.indexOf('korvela.scorefile.') === 0 || oldKey === 'korvela.textsfile') oldKeys.push(oldKey);
+      var oldKey = localStorage.key(k), rest = oldKey.slice(OLD.length);
+      if (oldKey.indexOf('korvela.scorefile.') === 0) moves.push([oldKey, SCORES + oldKey.slice('korvela.scorefile.'.length)]);
+      else if (oldKey === 'korvela.textsfile') moves.push([oldKey, STORE + 'textsfile']);
+      else if (oldKey.indexOf(OLD) === 0 && (rest === 'textsfile' || /^(score|earlier):[^:]+$/.test(rest))) moves.push([oldKey, STORE + rest]);
     }
-    oldKeys.forEach(function (from) {
-      var to = from === 'korvela.textsfile' ? STORE + 'textsfile' : SCORES + from.slice('korvela.scorefile.'.length);
-      var value = localStorage.getItem(from);
-      if (localStorage.getItem(to) === null) localStorage.setItem(to, value);
-      if (localStorage.getItem(to) === value) localStorage.removeItem(from);
+    moves.forEach(function (move) {
+      var value = localStorage.getItem(move[0]);
+      if (localStorage.getItem(move[1]) === null) localStorage.setItem(move[1], value);
+      if (localStorage.getItem(move[1]) === value) localStorage.removeItem(move[0]);
     });
   } catch (e) {
     // storage the page may not use: nothing to move
   }
+  // This run's own key part: no other tab or run draws the same.
+  function runId() {
+    var random = new Uint32Array(2);
+    crypto.getRandomValues(random);
+    return Date.now().toString(36) + '-' + random[0].toString(36) + random[1].toString(36);
+  }
+  var run = runId();
   function download(name, bytes) {
     var url = URL.createObjectURL(new Blob([bytes], { type: 'application/octet-stream' }));
     var link = document.createElement('a');
@@ -75,20 +96,22 @@ var korvelaKeptFiles = (function () {
     while (end < bytes.length && bytes[end] !== 13 && bytes[end] !== 10 && bytes[end] !== 0) ++end;
     return bytes.subarray(0, end);
   }
-  // The kept files, newest first, each with the earlier attempts of its
-  // student (files an earlier run left under its name), newest first.
-  function keptFiles() {
-    var files = [], earlier = [];
-    if (korvelaPlatform.inside) return files;  // the platform's site is shared by all its users
+  // Every kept file of this copy: { name, key, saved, bytes, of (an earlier
+  // attempt kept so by an earlier version), mine (this run's) }; a key that
+  // holds no kept file is left alone.
+  function keptEntries() {
+    var entries = [];
+    if (korvelaPlatform.inside) return entries;  // the platform's site is shared by all its users
     try {
       for (var i = 0; i < localStorage.length; ++i) {
         var key = localStorage.key(i), current = key.indexOf(SCORES) === 0;
         if (!current && key.indexOf(EARLIER) !== 0) continue;
+        var rest = key.slice((current ? SCORES : EARLIER).length), colon = current ? rest.indexOf(':') : -1;
         try {
           var kept = JSON.parse(localStorage.getItem(key));
-          var file = { name: key.slice((current ? SCORES : EARLIER).length), key: key, saved: new Date(kept.saved),
-                       bytes: fromBase64(kept.bytes), of: kept.of, earlier: [] };
-          (current ? files : earlier).push(file);
+          entries.push({ name: rest.slice(colon + 1), key: key, saved: new Date(kept.saved), bytes: fromBase64(kept.bytes),
+                         of: current ? undefined : kept.of, mine: colon >= 0 && rest.slice(0, colon) === run,
+                         earlierName: typeof kept.earlier === 'string' && kept.earlier ? kept.earlier : null });
         } catch (e) {
           // an entry that is not a kept file is left alone
         }
@@ -96,66 +119,71 @@ var korvelaKeptFiles = (function () {
     } catch (e) {
       // storage the page may not read lists nothing
     }
-    var newestFirst = function (a, b) { return b.saved - a.saved; };
-    earlier.sort(newestFirst).forEach(function (attempt) {
-      var file = files.filter(function (f) { return f.name === attempt.of; })[0];
-      if (file) file.earlier.push(attempt);
-      else files.push(attempt);  // its student's file deleted since: listed on its own
+    return entries;
+  }
+  // The kept files, newest first, each with the earlier attempts of its
+  // student (the older files of its name), newest first.
+  function keptFiles() {
+    var newestFirst = function (a, b) { return b.saved - a.saved || (a.key < b.key ? 1 : -1); };
+    var entries = keptEntries().sort(newestFirst), files = [], byName = Object.create(null), taken = Object.create(null);
+    entries.forEach(function (entry) {
+      if (entry.of === undefined && !(entry.name in byName)) {
+        entry.earlier = [];
+        files.push(byName[entry.name] = entry);
+      }
+      if (entry.of !== undefined) taken[entry.name] = true;  // an earlier version's name stays
+    });
+    entries.forEach(function (entry) {
+      if (byName[entry.name] === entry) return;
+      var of = entry.of !== undefined ? entry.of : entry.name;
+      if (entry.of === undefined) entry.name = freeName(entry.earlierName || entry.name, taken);
+      entry.of = of;
+      entry.earlier = [];
+      if (of in byName) byName[of].earlier.push(entry);
+      else files.push(entry);  // its student's file deleted since: listed on its own
     });
     return files.sort(newestFirst);
   }
-  // Line 1 of a kept file, for telling a classmate's file from this
-  // student's: null when none is kept (or storage cannot be read).
+  // Line 1 of the student's kept file of this name (the newest), for
+  // telling a classmate's file from this student's: null when none is kept
+  // (or storage cannot be read).
   function keptFirstLine(name) {
-    var kept;
-    try {
-      kept = localStorage.getItem(SCORES + name);
-    } catch (e) {
-      return null;
-    }
-    if (kept === null) return null;
-    var bytes;
-    try {
-      bytes = fromBase64(JSON.parse(kept).bytes);
-    } catch (e) {
-      return new Uint8Array(0);  // something there that is not a score file: never replaced
-    }
-    return lineOne(bytes);
+    var file = keptFiles().filter(function (f) { return f.name === name && !f.of; })[0];
+    return file ? lineOne(file.bytes) : null;
   }
-  // Whether an earlier attempt is kept under this name (the program
-  // numbers its names past those that are).
-  function earlierKept(name) {
-    try {
-      return localStorage.getItem(EARLIER + name) !== null;
-    } catch (e) {
-      return false;
-    }
+  // The name, or where another listed file has it already the first of
+  // NAME-2.QX1, NAME-3.QX1, ... that none has (as a folder numbers names).
+  function freeName(name, taken) {
+    var dot = name.lastIndexOf('.'), base = dot > 0 ? name.slice(0, dot) : name, ending = dot > 0 ? name.slice(dot) : '';
+    var free = name;
+    for (var n = 2; taken[free]; ++n) free = base + '-' + n + ending;
+    taken[free] = true;
+    return free;
+  }
+  // A new student's run (the start, or the teacher's "3"): what it saves is
+  // that student's next attempt, under keys of its own.
+  function newRun() {
+    run = runId();
   }
   var offered = {};       // name: the results (all after line 1) last downloaded on this visit
   var notKept = {};       // names whose keeping failed, so a retry that keeps one says so
   var saveStatus = document.getElementById('save-status');
-  // Whose file stands under the name, and what an earlier run's file is
-  // kept as, the program decides (by the same rule as for a folder): with
-  // `earlier` not empty, the file kept under the name moves to the earlier
-  // attempts under that name.
+  // Whose file stands under the name the program decides (by the same rule
+  // as for a folder); `earlier` is the name this file takes once a later
+  // run's file of its name stands, which the program gives it.
   function keepScoreFile(name, bytes, earlier) {
-    var result = 0, key = SCORES + name, line = latin1(lineOne(bytes)), kept = null;
+    var result = 0, line = latin1(lineOne(bytes)), kept = null;
+    // The student's file until now, when another run's: an earlier attempt
+    // from here on.  Saves of this run ("4") replace its own.
+    var before = keptFiles().filter(function (f) { return f.name === name && !f.of; })[0];
     try {
-      var before = localStorage.getItem(key), earlierKey = null;
-      if (before !== null && earlier) {
-        var old = JSON.parse(before);
-        kept = earlier;
-        earlierKey = EARLIER + kept;
-        localStorage.setItem(earlierKey, JSON.stringify({ of: name, saved: old.saved, bytes: old.bytes }));
-      }
-      try {
-        localStorage.setItem(key, JSON.stringify({ saved: new Date().toISOString(), bytes: toBase64(bytes) }));
-      } catch (e) {
-        if (earlierKey) localStorage.removeItem(earlierKey);
-        kept = null;
-        throw e;
-      }
+      localStorage.setItem(SCORES + run + ':' + name,
+                           JSON.stringify({ saved: new Date().toISOString(), bytes: toBase64(bytes), earlier: earlier }));
       korvelaLeaving.saved();
+      if (before && !before.mine) {
+        var now = keptFiles().filter(function (f) { return f.name === name && !f.of; })[0];
+        (now ? now.earlier : []).forEach(function (attempt) { if (attempt.key === before.key) kept = attempt.name; });
+      }
     } catch (e) {
       result = e && e.name === 'QuotaExceededError' ? 1 : 2;
     }
@@ -204,7 +232,7 @@ var korvelaKeptFiles = (function () {
       }
       row.insertCell().textContent = file.saved.toLocaleString();
       row.insertCell().appendChild(button('Download', 'Download ' + file.name, function () {
-        download(file.name, file.bytes);
+        download(plainName(file.name) || 'score file', file.bytes);
       }));
       row.insertCell().appendChild(button('Delete', 'Delete ' + file.name, function () {
         if (!confirm('Delete the score file ' + file.name + ' from this browser? Copies already downloaded stay.')) return;
@@ -221,65 +249,37 @@ var korvelaKeptFiles = (function () {
     document.getElementById('download-all').hidden = files.length === 0;
     document.dispatchEvent(new Event('korvela-kept-files'));
   }
+  // A name as it leaves the page: one plain file name, whatever storage
+  // holds (another page opened from disk shares this storage and may have
+  // written any key): no folder, no control character, nothing a disk
+  // refuses, no leading dot; "" when nothing is left of it.
+  function plainName(name) {
+    return String(name).replace(/[\u0000-\u001f\u007f-\u009f]/g, '').replace(/[\/\\:*?"<>|]/g, '_')
+      .replace(/^[\s.]+|[\s.]+$/g, '');
+  }
+  // The zip's entries for the kept files: each at a plain name of its own,
+  // earlier attempts in the folder earlier/, the only one.
+  function zipEntries(files) {
+    var entries = Object.create(null);
+    var add = function (folder, file) {
+      var name = plainName(file.name);
+      if (!name) return;  // nothing left of it to name a file by
+      var dot = name.lastIndexOf('.'), base = dot > 0 ? name.slice(0, dot) : name, ending = dot > 0 ? name.slice(dot) : '';
+      // "__proto__" would be no entry but the prototype of the writer's own table.
+      var taken = function (at) { return at === '__proto__' || entries[at]; };
+      for (var n = 2; taken(folder + name); ++n) name = base + ' (' + n + ')' + ending;
+      entries[folder + name] = { name: folder + name, bytes: file.bytes, time: file.saved };
+    };
+    files.forEach(function (file) {
+      add(file.of ? 'earlier/' : '', file);
+      file.earlier.forEach(function (attempt) { add('earlier/', attempt); });
+    });
+    return Object.keys(entries).map(function (at) { return entries[at]; });
+  }
   // All kept files in one zip (earlier attempts in its folder earlier/):
   // one download, so the browser asks nothing about many files.
   function zipOfKeptFiles() {
-    var entries = {};
-    keptFiles().forEach(function (file) {
-      entries[(file.of ? 'earlier/' : '') + file.name] = file;
-      file.earlier.forEach(function (attempt) { entries['earlier/' + attempt.name] = attempt; });
-    });
-    return storedZip(Object.keys(entries).map(function (name) {
-      return { name: name, bytes: entries[name].bytes, time: entries[name].saved };
-    }));
-  }
-  // A zip of the files as they are ("stored": score files are a few
-  // kilobytes, compressing them gains nothing), names in UTF-8, each with
-  // its time as zips keep times: the local date and time, to 2 seconds.
-  var crcTable = null;
-  function crc32(bytes) {
-    if (!crcTable) {
-      crcTable = new Int32Array(256);
-      for (var n = 0; n < 256; ++n) {
-        var c = n;
-        for (var k = 0; k < 8; ++k) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-        crcTable[n] = c;
-      }
-    }
-    var crc = -1;
-    for (var i = 0; i < bytes.length; ++i) crc = crcTable[(crc ^ bytes[i]) & 0xff] ^ (crc >>> 8);
-    return (crc ^ -1) >>> 0;
-  }
-  // A record's fields, little-endian, from [size in bytes, value] pairs.
-  function record(fields) {
-    var view = new DataView(new ArrayBuffer(fields.reduce(function (sum, f) { return sum + f[0]; }, 0)));
-    for (var i = 0, at = 0; i < fields.length; at += fields[i][0], ++i) {
-      if (fields[i][0] === 4) view.setUint32(at, fields[i][1], true);
-      else view.setUint16(at, fields[i][1], true);
-    }
-    return new Uint8Array(view.buffer);
-  }
-  function storedZip(files) {
-    var parts = [], directory = [], offset = 0, directorySize = 0;
-    files.forEach(function (file) {
-      var name = new TextEncoder().encode(file.name), t = file.time;
-      if (isNaN(t) || t.getFullYear() < 1980 || t.getFullYear() > 2107) t = new Date(1980, 0, 1);
-      var time = t.getHours() << 11 | t.getMinutes() << 5 | t.getSeconds() >> 1;
-      var date = (t.getFullYear() - 1980) << 9 | (t.getMonth() + 1) << 5 | t.getDate();
-      var size = file.bytes.length;
-      // version needed 1.0, names in UTF-8, stored; the time, the CRC, both sizes and the name's length
-      var common = [[2, 10], [2, 0x800], [2, 0], [2, time], [2, date], [4, crc32(file.bytes)], [4, size], [4, size],
-                    [2, name.length]];
-      parts.push(record([[4, 0x04034b50]].concat(common, [[2, 0]])), name, file.bytes);
-      // made by version 2.0; no extra field, comment, disk, attributes; where the local record is
-      var entry = record([[4, 0x02014b50], [2, 20]].concat(common, [[2, 0], [2, 0], [2, 0], [2, 0], [4, 0], [4, offset]]));
-      directory.push(entry, name);
-      directorySize += entry.length + name.length;
-      offset += 30 + name.length + size;
-    });
-    var end = record([[4, 0x06054b50], [2, 0], [2, 0], [2, files.length], [2, files.length], [4, directorySize],
-                      [4, offset], [2, 0]]);
-    return new Blob(parts.concat(directory, [end]));
+    return korvelaStoredZip(zipEntries(keptFiles()));
   }
   document.getElementById('download-all').addEventListener('click', function () {
     download('korvela-score-files.zip', zipOfKeptFiles());
@@ -291,7 +291,8 @@ var korvelaKeptFiles = (function () {
   showKeptFiles();
 
   return {
-    store: STORE, keepScoreFile: keepScoreFile, keptFirstLine: keptFirstLine, earlierKept: earlierKept, keptFiles: keptFiles,
+    store: STORE, keepScoreFile: keepScoreFile, keptFirstLine: keptFirstLine, keptFiles: keptFiles, newRun: newRun,
+    zipEntries: zipEntries,
     download: download, toBase64: toBase64, fromBase64: fromBase64
   };
 })();

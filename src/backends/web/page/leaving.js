@@ -11,11 +11,13 @@ var korvelaLeaving = (function () {
     e.preventDefault();
     e.returnValue = '';
   });
-  // Armed anew, a new student's run begins (the start, or the teacher's
-  // "3"): nothing of it is typed yet.
+  // True when this arms it anew: a new student's run begins (the start, or
+  // the teacher's "3").
   function arm(armed) {
-    if (armed && !stopKeyArmed) typedSinceSaved = false;
+    var anew = armed && !stopKeyArmed;
+    if (anew) typedSinceSaved = false;
     stopKeyArmed = armed;
+    return anew;
   }
   function typed() {
     typedSinceSaved = true;

@@ -59,7 +59,7 @@ var korvela = (function () {
     programEnded(1);
   };
   function setStopKeyArmed(armed) {
-    korvelaLeaving.arm(armed);
+    if (korvelaLeaving.arm(armed)) korvelaKeptFiles.newRun();
   }
   // Keys pressed while only the first screen was shown (first_frame.js).
   korvelaFirstFrame.takeKeys().forEach(korvelaKeyboard.onKey);

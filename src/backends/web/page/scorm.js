@@ -8,7 +8,12 @@
 // status ("incomplete" from the start, "completed" once the lesson is
 // stopped or ten texts are done), the whole score file as suspend_data, then
 // a commit: after every text done, so a window closed halfway keeps what was
-// done.  The attempt ends once, at the lesson's end or when the page goes.
+// done.  The attempt ends once, at the lesson's end or when the page goes:
+// left before the lesson's end, as "suspend", so the platform keeps the
+// attempt to go on with.  A reopened attempt (entry "resume") goes on where
+// it stopped: its suspend_data is offered to the program at every start,
+// which takes it up when it is the signed-in learner's score file of this
+// lesson (report/resumed_attempt.cpp: the program reads it, not the page).
 var korvelaScorm = (function () {
   // 2004's run-time first, then 1.2's (runtime_search.js).
   function find() {
@@ -24,6 +29,9 @@ var korvelaScorm = (function () {
   var api = found && found.api, v12 = found && found.version === '1.2';
   var state = 'none';  // none, running (after Initialize), refused, finished
   var started = Date.now(), interactions = 0;
+  // The attempt's score file so far: the resumed suspend_data, then each
+  // one kept since; and whether the lesson reached its end.
+  var attemptText = null, completed = false;
 
   function call(name12, name2004, args) {
     if (state !== 'running') return '';
@@ -69,7 +77,9 @@ var korvelaScorm = (function () {
     var text = fileText(bytes);
     // A 1.2 platform need keep no more; a file cut short is no score file.
     if (v12 && text.length > 4096) return false;
-    return set('cmi.suspend_data', text);
+    if (!set('cmi.suspend_data', text)) return false;
+    attemptText = text;
+    return true;
   }
   function addInteraction(p) {
     var n = 'cmi.interactions.' + interactions + '.', when = new Date();
@@ -119,6 +129,7 @@ var korvelaScorm = (function () {
     }
     var count = parseInt(get('cmi.interactions._count'), 10);
     interactions = count > 0 ? count : 0;
+    if (get(v12 ? 'cmi.core.entry' : 'cmi.entry') === 'resume') attemptText = get('cmi.suspend_data') || null;
     var status = v12 ? 'cmi.core.lesson_status' : 'cmi.completion_status';
     if (get(status) !== 'completed') set(status, 'incomplete');
     commit();
@@ -131,6 +142,7 @@ var korvelaScorm = (function () {
   // A text done (p.text > 0), or the lesson saved (p.text 0).
   function progress(p) {
     var ok = true;
+    if (p.completed) completed = true;
     if (p.text > 0) ok = addInteraction(p) && ok;
     ok = scoreAndStatus(p.score, p.completed) && ok;
     if (p.text > 0) ok = keepFile(p.file) && ok;
@@ -143,7 +155,7 @@ var korvelaScorm = (function () {
       return;
     }
     set(v12 ? 'cmi.core.session_time' : 'cmi.session_time', sessionTime());
-    set(v12 ? 'cmi.core.exit' : 'cmi.exit', v12 ? '' : 'normal');
+    set(v12 ? 'cmi.core.exit' : 'cmi.exit', completed ? (v12 ? '' : 'normal') : 'suspend');
     call('LMSFinish', 'Terminate', ['']);
     state = 'finished';
   }
@@ -162,6 +174,7 @@ var korvelaScorm = (function () {
   return {
     inPlatform: !!api, version: found ? found.version : null, begin: begin, keep: keep, progress: progress,
     finish: finish, ended: ended,
+    attemptFile: function () { return attemptText; },
     attemptRefused: function () { return state === 'refused'; }
   };
 })();
