@@ -21,9 +21,10 @@
 // clang-format off
 // The score file of the platform's attempt so far (page/scorm.js): what a
 // resumed attempt gave back, or what this visit kept since, as UTF-8 in
-// memory the caller frees; null when there is none.
+// memory the caller frees; null when there is none (and from a platform
+// kind that gives none back, cmi5.js).
 EM_JS(char*, korvela_platform_attempt_file, (int* size), {
-    var text = korvelaScorm.attemptFile();
+    var text = korvelaScorm.attemptFile ? korvelaScorm.attemptFile() : null;
     if (text === null) return 0;
     var bytes = new TextEncoder().encode(text), copy = _malloc(bytes.length + 1);
     HEAPU8.set(bytes, copy);
