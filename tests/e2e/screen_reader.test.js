@@ -261,12 +261,12 @@ test('a blind student does the whole lesson with Orca, hearing every step, with 
   assert.ok(menu.some((text) => /^text 1, LESSON ONE, done in \d+ turns?$/.test(text)), menu.join(' | '));
   await quiet();
 
-  // F10: the score summary, then the teacher's menu; its "1" ends the lesson.
-  from = await keys('F10');
-  await hears(/^STOPPED AFTER/, from);
-  await quiet();
-  from = await keys('Return');
-  await hears(/^4\. SAVE SCORES$/, from);
+  // F10 (the lesson stops where the entry ends): the score summary, then
+  // the teacher's menu; its "1" ends the lesson.
+  from = await keys('F10', 'Return');
+  const summary = await hears(/^STOPPED AFTER 1 PARAGRAPHS?$/, from);
+  await hears(/^ANNA +SCORES: /, summary);
+  await hears(/^4\. SAVE SCORES$/, summary);
   await quiet();
   from = await keys('1', 'Return');
   await hears(/^The lesson has ended\.$/, from);

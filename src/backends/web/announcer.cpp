@@ -154,7 +154,7 @@ std::vector<std::string> Announcer::update(const Screen& screen) {
             }
             const std::string& now = text_of(row);
             const std::string& before = old_text_of(row);
-            if (now.empty()) continue;  // a row wiped clean
+            if (now.empty()) continue;          // a row wiped clean
             if (trimmed(now) == "?") continue;  // an entry's mark: the prompt before it says what to type
             if (!before.empty() && now.size() > before.size() && now.compare(0, before.size(), before) == 0) {
                 // Typed at the end of the row: just the new part; a single
@@ -198,6 +198,16 @@ std::vector<std::string> Announcer::update(const Screen& screen) {
     return announcements;
 }
 
+bool Announcer::at_board() const {
+    return focus_row_ && is_work_row(*focus_row_) && !mode_of(rows_[mode_row - 1]).empty();
+}
+
+std::string Announcer::again() const {
+    if (!at_board()) return whole_screen();
+    return mode_of(rows_[mode_row - 1]) + ", line " + std::to_string(*focus_row_ - first_work_row + 1) + " of " +
+           std::to_string(work_lines) + ": " + trimmed(rows_[static_cast<std::size_t>(*focus_row_ - 1)]);
+}
+
 std::string Announcer::whole_screen() const {
     std::string said;
     for (int row = 1; row <= grid_rows; ++row) {
@@ -205,11 +215,7 @@ std::string Announcer::whole_screen() const {
         if (text.empty()) continue;
         said += (said.empty() ? "" : "\n") + text;
     }
-    const std::string mode = mode_of(rows_[mode_row - 1]);
-    if (focus_row_ && is_work_row(*focus_row_) && !mode.empty()) {
-        said += (said.empty() ? "" : "\n") + mode + ", line " + std::to_string(*focus_row_ - first_work_row + 1) +
-                " of " + std::to_string(work_lines) + ": " + trimmed(rows_[static_cast<std::size_t>(*focus_row_ - 1)]);
-    }
+    if (at_board()) said += (said.empty() ? "" : "\n") + again();
     return said.empty() ? "The screen is blank." : said;
 }
 

@@ -176,6 +176,23 @@ TEST(Announcer, TheWholeScreenIsReadAgainInOrderWithThePlaceLast) {
     EXPECT_EQ(board.announcer.update(board.screen), Said{}) << "reading it again changes nothing to say";
 }
 
+// After a key that changed nothing: the place at the board, the whole
+// screen elsewhere.
+TEST(Announcer, SaidAgainIsThePlaceAtTheBoardAndTheScreenElsewhere) {
+    Board board;
+    print_at(board.screen, 18, 10, "CHOOSE A LINE");
+    board.announcer.update(board.screen);
+    EXPECT_TRUE(board.announcer.at_board());
+    EXPECT_EQ(board.announcer.again(), "choosing, line 1 of 10: BEAR");
+    Screen screen;
+    Announcer announcer;
+    print_at(screen, 2, 1, "WRITE YOUR SECTION");
+    print_at(screen, 3, 1, "?");
+    announcer.update(screen);
+    EXPECT_FALSE(announcer.at_board());
+    EXPECT_EQ(announcer.again(), "WRITE YOUR SECTION\n?");
+}
+
 TEST(Announcer, AClearedScreenForgetsTheFocus) {
     Board board;
     board.screen.clear();
