@@ -224,14 +224,24 @@ test('a blind student does the whole lesson with Orca, hearing every step, with 
     await quiet();
   }
 
-  // The sign-in, typed letters said once each (the screen reader's echo).
+  // The sign-in, typed letters said once each (the screen reader's echo);
+  // an empty login and a section that is not one are asked again.
   let from = await keys('S');
   await hears(/^WRITE YOUR LOGIN NAME, PLEASE\.$/, from);
+  await quiet();
+  from = await keys('Return');
+  await hears(/^WRITE YOUR LOGIN NAME, PLEASE\.$/, from);
+  await quiet();
   from = await type('ANNA');
   await quiet();
   assert.deepEqual(texts(from).filter((text) => /^[AN]$/.test(text)), ['A', 'N', 'N', 'A']);
   from = await keys('Return');
   await hears(/^WRITE YOUR SECTION/, from);
+  await quiet();
+  await type('XQ');
+  from = await keys('Return');
+  await hears(/^WRITE YOUR SECTION/, from);
+  await quiet();
   await type('OPB');
   from = await keys('Return');
   await hears(/^PRESS Z TO CONTINUE\.$/, from);
@@ -252,6 +262,9 @@ test('a blind student does the whole lesson with Orca, hearing every step, with 
   from = await keys('Return');
   const board = await hears(/^choosing, line 1 of 10: /, from);
   assert.ok(!texts(from, board).some((text) => /^text \d/.test(text)), 'the menu is not read again before the board');
+  await quiet();
+  from = await keys('Q');
+  await hears(/^choosing, line 1 of 10: /, from);  // the top: the bar stays, its place is said
   await quiet();
   from = await keys(...solution(1).map((k) => (k === 'Enter' ? 'Return' : k)));
   await hears(/^YES! YOUR ORDER IS CORRECT\.$/, from);

@@ -212,7 +212,7 @@ std::string Announcer::whole_screen() const {
     std::string said;
     for (int row = 1; row <= grid_rows; ++row) {
         const std::string text = trimmed(said_row(rows_, row));
-        if (text.empty()) continue;
+        if (text.empty() || text == "?") continue;  // an entry's mark: the prompt says what to type
         said += (said.empty() ? "" : "\n") + text;
     }
     if (at_board()) said += (said.empty() ? "" : "\n") + again();

@@ -78,14 +78,16 @@ public:
         // A key that changed nothing on the screen (an entry refused or left
         // empty, the bar at the board's top or bottom, a menu shown again
         // as it was) would leave a screen reader silent: where the program
-        // waits for the next key, what stands there is said again.
-        if (unanswered_) {
+        // waits for the next key, what stands there is said again.  Only
+        // keys it waited for count: not those typed ahead through a pause.
+        if (unanswered_ && !deadline) {
             unanswered_ = false;
             korvela_announce(announcer_.again().c_str());
         }
         for (;;) {
             bool handed_over = false;
             for (int input = korvela_next_input(); input >= 0; input = korvela_next_input()) {
+                if (!deadline) note_unanswered(input);
                 hand_over(input, sink);
                 handed_over = true;
             }
@@ -130,11 +132,17 @@ private:
         }
     }
 
+    // Enter, and any key at the board, is to be answered by something said.
+    void note_unanswered(int input) {
+        const int kind = input >> 24;
+        if ((kind == character_input && (input & 0xFFFFFF) == '\r') || (kind != stop_input && announcer_.at_board())) {
+            unanswered_ = true;
+        }
+    }
+
     void hand_over(int input, InputSink& sink) {
         const int kind = input >> 24;
         const int value = input & 0xFFFFFF;
-        if ((kind == character_input && value == '\r') || (kind != stop_input && announcer_.at_board()))
-            unanswered_ = true;
         if (kind == character_input) {
             sink.take({InputEvent::Kind::character, static_cast<char32_t>(value), 0});
         } else if (kind == key_input) {

@@ -190,7 +190,7 @@ TEST(Announcer, SaidAgainIsThePlaceAtTheBoardAndTheScreenElsewhere) {
     print_at(screen, 3, 1, "?");
     announcer.update(screen);
     EXPECT_FALSE(announcer.at_board());
-    EXPECT_EQ(announcer.again(), "WRITE YOUR SECTION\n?");
+    EXPECT_EQ(announcer.again(), "WRITE YOUR SECTION") << "not the entry's mark";
 }
 
 TEST(Announcer, AClearedScreenForgetsTheFocus) {
