@@ -281,6 +281,12 @@ test('a blind student does the whole lesson with Orca, hearing every step, with 
   await hears(/^ANNA +SCORES: /, summary);
   await hears(/^4\. SAVE SCORES$/, summary);
   await quiet();
+  // The teacher's 4 saves again and is back at the menu's question.
+  from = await keys('4', 'Return');
+  const saved = await hears(/^SCORES SAVED TO:$/, from);
+  await hears(/^YOUR CHOICE:$/, from);
+  assert.ok(said(speech).slice(saved).some((e) => /!BANNA\.QX1$/.test(e.text)), 'where the file went');
+  await quiet();
   from = await keys('1', 'Return');
   await hears(/^The lesson has ended\.$/, from);
 });

@@ -163,7 +163,16 @@ std::vector<std::string> Announcer::update(const Screen& screen) {
                 const std::string typed = trimmed(now.substr(before.size()));
                 if (utf8_length(typed) > 1) lines.push_back(typed);
             } else if (before.size() > now.size() && before.compare(0, now.size(), now) == 0) {
-                continue;  // characters rubbed out at the end of the row
+                // Characters rubbed out at the end of the row: nothing, but
+                // where an entry was taken away whole (the teacher's menu
+                // after a choice) its question is said again.
+                const std::string question = trimmed(now);
+                if (question.size() > 1 && question.back() == '?') {
+                    std::string asked = question.substr(0, question.size() - 1);
+                    asked.erase(asked.find_last_not_of(' ') + 1);
+                    lines.push_back(asked);
+                }
+                continue;
             } else {
                 lines.push_back(now);
             }

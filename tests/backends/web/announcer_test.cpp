@@ -69,6 +69,8 @@ TEST(Announcer, TypedCharactersAreLeftToTheKeyEchoAndRubbingOutSaysNothing) {
     EXPECT_EQ(announcer.update(screen), Said{"NN"});
     print_at(screen, 10, 15, " ");
     EXPECT_EQ(announcer.update(screen), Said{});
+    print_at(screen, 10, 13, "  ");
+    EXPECT_EQ(announcer.update(screen), Said{"LOGIN NAME"}) << "the entry taken away whole: its question again";
 }
 
 // The menu: its slots as items with their state, empty slots not said, the

@@ -22,7 +22,7 @@
 var korvelaSpeech = (function () {
   var speech = document.getElementById('speech');
   var toSay = [];
-  var saying = true, SETTLE_MS = 2500, LINE_MS = 200;
+  var saying = true, SETTLE_MS = 2500, LINE_MS = 200, lastLine = null;
   function announce(text) {
     text.split('\n').forEach(function (line, i) { toSay.push({ line: line, first: i === 0 }); });
     if (!saying) sayNext();
@@ -33,7 +33,12 @@ var korvelaSpeech = (function () {
     var next = toSay.shift();
     if (next.first) speech.textContent = '';
     else speech.appendChild(document.createTextNode('\n'));
-    speech.appendChild(document.createElement('div')).textContent = next.line;
+    // A screen reader takes the very words it was just given as the same
+    // message again and drops them: the same line twice in a row (a
+    // question asked again) comes with a blank after it the second time.
+    var line = next.line === lastLine ? next.line + ' ' : next.line;
+    speech.appendChild(document.createElement('div')).textContent = line;
+    lastLine = line;
     setTimeout(sayNext, LINE_MS);
   }
   function begin() {
