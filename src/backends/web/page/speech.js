@@ -35,8 +35,9 @@ var korvelaSpeech = (function () {
     else speech.appendChild(document.createTextNode('\n'));
     // A screen reader takes the very words it was just given as the same
     // message again and drops them: the same line twice in a row (a
-    // question asked again) comes with a blank after it the second time.
-    var line = next.line === lastLine ? next.line + ' ' : next.line;
+    // question asked again) comes with a no-break space after it the
+    // second time (a plain one is dropped with the line's end).
+    var line = next.line === lastLine ? next.line + '\u00a0' : next.line;
     speech.appendChild(document.createElement('div')).textContent = line;
     lastLine = line;
     setTimeout(sayNext, LINE_MS);
