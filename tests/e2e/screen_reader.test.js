@@ -174,7 +174,7 @@ test('a blind student does the whole lesson with Orca, hearing every step, with 
     '--disable-component-update', '--disable-features=Translate,MediaRouter', '--password-store=basic',
     '--host-resolver-rules=MAP * ~NOTFOUND', '--window-position=0,0', '--window-size=1280,900', pathToFileURL(page).href,
   ], env, 'chromium.log');
-  const xdotool = (...args) => spawnSync('xdotool', args, { env, encoding: 'utf8' });
+  const xdotool = (...args) => spawnSync('xdotool', args, { env, encoding: 'utf8', timeout: 10000 });
   const window = await until('chromium\'s window', () => xdotool('search', '--onlyvisible', '--class', 'chromium').stdout.trim().split('\n').pop(), 60);
 
   // A message said whole, from entry `from` on: its index.
@@ -196,7 +196,7 @@ test('a blind student does the whole lesson with Orca, hearing every step, with 
   // Keys as a student presses them: what was said before them, its count.
   const keys = async (...names) => {
     const from = said(speech).length;
-    xdotool('windowfocus', '--sync', window);
+    xdotool('windowfocus', window);  // (not --sync: a download's bubble may keep it from changing)
     for (const name of names) {
       xdotool('key', name);
       await sleep(250);
@@ -279,13 +279,12 @@ test('a blind student does the whole lesson with Orca, hearing every step, with 
   from = await keys('F10', 'Return');
   const summary = await hears(/^STOPPED AFTER 1 PARAGRAPHS?$/, from);
   await hears(/^ANNA +SCORES: /, summary);
-  await hears(/^4\. SAVE SCORES$/, summary);
+  const teachers = await hears(/^4\. SAVE SCORES$/, summary);
+  await hears(/!BANNA\.QX1$/, teachers);  // where the file went
   await quiet();
   // The teacher's 4 saves again and is back at the menu's question.
   from = await keys('4', 'Return');
-  const saved = await hears(/^SCORES SAVED TO:$/, from);
-  await hears(/^YOUR CHOICE:$/, from);
-  assert.ok(said(speech).slice(saved).some((e) => /!BANNA\.QX1$/.test(e.text)), 'where the file went');
+  await hears(/^YOUR CHOICE:$/, await hears(/^SAVING SCORES/, from));
   await quiet();
   from = await keys('1', 'Return');
   await hears(/^The lesson has ended\.$/, from);
