@@ -53,7 +53,7 @@ test('the page\'s icon is in the page, and the keys line beside the screen is it
   // What a screen reader is told when the screen has the keys.
   const screen = await page.$('#screen');
   const spoken = await page.accessibility.snapshot({ root: screen, interestingOnly: false });
-  assert.match(spoken.name, /^The lesson's screen/);
+  assert.equal(spoken.name, 'Lesson');
   assert.equal(spoken.description.replace(/\s+/g, ' ').trim(), keys);
 });
 

@@ -59,7 +59,7 @@ test('a chosen texts file: its titles in the menu, the board as with --texts, st
   const menu = headless(toMenu, EXAMPLE);
   assert.equal(menu.rows[14].trim(), '14 . KITCHEN WORDS          0');
   assert.equal(await waitForCanvas(page, menu.screen), 0, 'the menu with the teacher\'s titles');
-  await waitFor(page, () => /14 \. KITCHEN WORDS/.test(document.getElementById('speech').textContent));
+  await waitFor(page, () => /text 14, KITCHEN WORDS, not done yet/.test(document.getElementById('speech').textContent));
   await press(page, ['1', '4', 'Enter']);
   assert.equal(await waitForCanvas(page, headless(toText14, EXAMPLE).screen), 0, 'the board of text 14');
 

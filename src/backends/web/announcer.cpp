@@ -29,6 +29,57 @@ std::string mode_of(const std::string& label_row) {
     return {};
 }
 
+std::size_t utf8_length(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The menu of texts: its title on row 1, slot N on row N + 1 as "N . TITLE"
+// with the text's tries at the end, the prompt on row 21 after them.
+constexpr int menu_prompt_row = 21;
+
+bool at_menu(const std::array<std::string, grid_rows>& rows) { return trimmed(rows[0]) == "MENU OF TEXTS"; }
+
+// A menu row as an item, "text 2, LESSON TWO, done in 6 turns"; empty for a
+// slot with no text, and for a row that is not a slot.
+std::string menu_item(const std::string& row) {
+    const std::string text = trimmed(row);
+    const std::size_t dot = text.find(" . ");
+    const std::size_t tries_at = text.find_last_of(' ');
+    if (dot == std::string::npos || dot == 0 || tries_at == std::string::npos || tries_at < dot + 2) return {};
+    const std::string number = text.substr(0, dot), tries = text.substr(tries_at + 1);
+    const auto digits = [](const std::string& word) {
+        return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!digits(number) || !digits(tries)) return {};
+    std::string title = text.substr(dot + 3, tries_at - dot - 3);
+    title.erase(title.find_last_not_of(' ') + 1);
+    if (title.empty()) return {};
+    const std::string state = tries == "0"   ? "not done yet"
+                              : tries == "1" ? "done in 1 turn"
+                                             : "done in " + tries + " turns";
+    return "text " + number + ", " + title + ", " + state;
+}
+
+// The menu's prompt without the entry typed after it (its key echo says
+// that) and without the tries of the slot it stands over.
+std::string menu_prompt(const std::string& row) {
+    const std::string text = trimmed(row);
+    const std::size_t mark = text.find('?');
+    if (mark == std::string::npos) return text;
+    std::string prompt = text.substr(0, mark);
+    prompt.erase(prompt.find_last_not_of(' ') + 1);
+    return prompt;
+}
+
+// A row of the screen as it is said: at the menu its slots as items.
+std::string said_row(const std::array<std::string, grid_rows>& rows, int row) {
+    const std::string& text = rows[static_cast<std::size_t>(row - 1)];
+    if (!at_menu(rows) || row == 1) return text;
+    if (row == menu_prompt_row) return menu_prompt(text);
+    return row < menu_prompt_row ? menu_item(text) : text;
+}
+
 }  // namespace
 
 std::string row_text(const Screen& screen, int row) {
@@ -44,6 +95,18 @@ std::vector<std::string> Announcer::update(const Screen& screen) {
     for (int row = 1; row <= grid_rows; ++row) {
         rows[static_cast<std::size_t>(row - 1)] = row_text(screen, row);
         if (rows[static_cast<std::size_t>(row - 1)] != rows_[static_cast<std::size_t>(row - 1)]) changed.push_back(row);
+    }
+    // A screen that scrolled up (a line printed at the bottom): only the
+    // rows that came in at the bottom are new.
+    for (int by = 1; by <= 3 && changed.size() > static_cast<std::size_t>(by); ++by) {
+        bool scrolled = true;
+        for (int row = 1; row + by <= grid_rows && scrolled; ++row) {
+            scrolled = rows[static_cast<std::size_t>(row - 1)] == rows_[static_cast<std::size_t>(row + by - 1)];
+        }
+        if (!scrolled) continue;
+        changed.erase(std::remove_if(changed.begin(), changed.end(), [&](int row) { return row <= grid_rows - by; }),
+                      changed.end());
+        break;
     }
     const auto text_of = [&](int row) -> const std::string& { return rows[static_cast<std::size_t>(row - 1)]; };
     const auto old_text_of = [&](int row) -> const std::string& { return rows_[static_cast<std::size_t>(row - 1)]; };
@@ -77,15 +140,39 @@ std::vector<std::string> Announcer::update(const Screen& screen) {
         only_the_place = at_board && std::all_of(changed.begin(), changed.end(),
                                                  [&](int row) { return row == *focus || row == mode_row; });
         bool focus_said = false;
+        const bool menu = at_menu(rows), menu_before = at_menu(rows_);
         for (const int row : changed) {
             if (only_the_place && row != mode_row) continue;
+            if (menu) {
+                // The menu as items, read once; an entry typed at its
+                // prompt is the key echo's to say.
+                const std::string item = said_row(rows, row);
+                if (!item.empty() && !(menu_before && row == menu_prompt_row && item == said_row(rows_, row))) {
+                    lines.push_back(item);
+                }
+                continue;
+            }
             const std::string& now = text_of(row);
             const std::string& before = old_text_of(row);
-            if (now.empty()) continue;  // a row wiped clean
+            if (now.empty()) continue;          // a row wiped clean
+            if (trimmed(now) == "?") continue;  // an entry's mark: the prompt before it says what to type
             if (!before.empty() && now.size() > before.size() && now.compare(0, before.size(), before) == 0) {
-                lines.push_back(now.substr(before.size()));  // typed at the end of the row: just the new part
+                // Typed at the end of the row: just the new part; a single
+                // character is the screen reader's key echo to say, or it
+                // would be heard twice.
+                const std::string typed = trimmed(now.substr(before.size()));
+                if (utf8_length(typed) > 1) lines.push_back(typed);
             } else if (before.size() > now.size() && before.compare(0, now.size(), now) == 0) {
-                continue;  // characters rubbed out at the end of the row
+                // Characters rubbed out at the end of the row: nothing, but
+                // where an entry was taken away whole (the teacher's menu
+                // after a choice) its question is said again.
+                const std::string question = trimmed(now);
+                if (question.size() > 1 && question.back() == '?') {
+                    std::string asked = question.substr(0, question.size() - 1);
+                    asked.erase(asked.find_last_not_of(' ') + 1);
+                    lines.push_back(asked);
+                }
+                continue;
             } else {
                 lines.push_back(now);
             }
@@ -120,18 +207,24 @@ std::vector<std::string> Announcer::update(const Screen& screen) {
     return announcements;
 }
 
+bool Announcer::at_board() const {
+    return focus_row_ && is_work_row(*focus_row_) && !mode_of(rows_[mode_row - 1]).empty();
+}
+
+std::string Announcer::again() const {
+    if (!at_board()) return whole_screen();
+    return mode_of(rows_[mode_row - 1]) + ", line " + std::to_string(*focus_row_ - first_work_row + 1) + " of " +
+           std::to_string(work_lines) + ": " + trimmed(rows_[static_cast<std::size_t>(*focus_row_ - 1)]);
+}
+
 std::string Announcer::whole_screen() const {
     std::string said;
-    for (const std::string& row : rows_) {
-        const std::string text = trimmed(row);
-        if (text.empty()) continue;
+    for (int row = 1; row <= grid_rows; ++row) {
+        const std::string text = trimmed(said_row(rows_, row));
+        if (text.empty() || text == "?") continue;  // an entry's mark: the prompt says what to type
         said += (said.empty() ? "" : "\n") + text;
     }
-    const std::string mode = mode_of(rows_[mode_row - 1]);
-    if (focus_row_ && is_work_row(*focus_row_) && !mode.empty()) {
-        said += (said.empty() ? "" : "\n") + mode + ", line " + std::to_string(*focus_row_ - first_work_row + 1) +
-                " of " + std::to_string(work_lines) + ": " + trimmed(rows_[static_cast<std::size_t>(*focus_row_ - 1)]);
-    }
+    if (at_board()) said += (said.empty() ? "" : "\n") + again();
     return said.empty() ? "The screen is blank." : said;
 }
 

@@ -31,6 +31,13 @@ public:
     // place at the board last: for reading it all again.
     std::string whole_screen() const;
 
+    // What is said again after a key that changed nothing: at the board the
+    // place, elsewhere the whole screen.
+    std::string again() const;
+
+    // Whether the bar stands at the board.
+    bool at_board() const;
+
 private:
     std::array<std::string, grid_rows> rows_;
     std::optional<int> focus_row_;

@@ -65,16 +65,29 @@ public:
 
     void present(const Screen& screen) override {
         if (const auto rows = image_.update(screen)) korvela_paint(image_.rgba(), rows->first, rows->last);
-        for (const std::string& said : announcer_.update(screen)) korvela_announce(said.c_str());
+        for (const std::string& said : announcer_.update(screen)) {
+            korvela_announce(said.c_str());
+            unanswered_ = false;
+        }
     }
 
     void wait_for_input(std::optional<MonotonicClock::time_point> deadline, const WaitContext& context,
                         InputSink& sink) override {
         if (context.stop_key_armed != stop_key_armed_) korvela_set_stop_key_armed(context.stop_key_armed ? 1 : 0);
         stop_key_armed_ = context.stop_key_armed;
+        // A key that changed nothing on the screen (an entry refused or left
+        // empty, the bar at the board's top or bottom, a menu shown again
+        // as it was) would leave a screen reader silent: where the program
+        // waits for the next key, what stands there is said again.  Only
+        // keys it waited for count: not those typed ahead through a pause.
+        if (unanswered_ && !deadline) {
+            unanswered_ = false;
+            korvela_announce(announcer_.again().c_str());
+        }
         for (;;) {
             bool handed_over = false;
             for (int input = korvela_next_input(); input >= 0; input = korvela_next_input()) {
+                if (!deadline) note_unanswered(input);
                 hand_over(input, sink);
                 handed_over = true;
             }
@@ -119,6 +132,14 @@ private:
         }
     }
 
+    // Enter, and any key at the board, is to be answered by something said.
+    void note_unanswered(int input) {
+        const int kind = input >> 24;
+        if ((kind == character_input && (input & 0xFFFFFF) == '\r') || (kind != stop_input && announcer_.at_board())) {
+            unanswered_ = true;
+        }
+    }
+
     void hand_over(int input, InputSink& sink) {
         const int kind = input >> 24;
         const int value = input & 0xFFFFFF;
@@ -134,6 +155,7 @@ private:
     ScreenImage image_;
     Announcer announcer_;
     bool stop_key_armed_ = false;  // as the page was last told
+    bool unanswered_ = false;      // a key came that nothing has been said for yet
 };
 
 }  // namespace

@@ -56,17 +56,58 @@ TEST(Announcer, AMessageOverARowIsSaidWhole) {
     EXPECT_EQ(announcer.update(screen), Said{"ERROR IN LINE  4"});
 }
 
-TEST(Announcer, TypedCharactersAreSaidAloneAndRubbingOutSaysNothing) {
+// A typed character is the screen reader's key echo to say (said by the
+// page too, it is heard twice); more than one that came in a frame are said.
+TEST(Announcer, TypedCharactersAreLeftToTheKeyEchoAndRubbingOutSaysNothing) {
     Screen screen;
     Announcer announcer;
     print_at(screen, 10, 1, "LOGIN NAME? ");
     EXPECT_EQ(announcer.update(screen), Said{"LOGIN NAME?"});
     print_at(screen, 10, 13, "A");
-    EXPECT_EQ(announcer.update(screen), Said{"A"});
-    print_at(screen, 10, 14, "N");
-    EXPECT_EQ(announcer.update(screen), Said{"N"});
-    print_at(screen, 10, 14, " ");
     EXPECT_EQ(announcer.update(screen), Said{});
+    print_at(screen, 10, 14, "NN");
+    EXPECT_EQ(announcer.update(screen), Said{"NN"});
+    print_at(screen, 10, 15, " ");
+    EXPECT_EQ(announcer.update(screen), Said{});
+    print_at(screen, 10, 13, "  ");
+    EXPECT_EQ(announcer.update(screen), Said{"LOGIN NAME"}) << "the entry taken away whole: its question again";
+}
+
+// The menu: its slots as items with their state, empty slots not said, the
+// prompt without what stands after it; an entry typed there is not said.
+TEST(Announcer, TheMenuIsSaidAsItems) {
+    Screen screen;
+    Announcer announcer;
+    print_at(screen, 1, 1, "                    MENU OF TEXTS");
+    print_at(screen, 2, 23, "1 . LESSON ONE              0");
+    print_at(screen, 3, 23, "2 . LESSON TWO              6");
+    print_at(screen, 4, 23, "3 . A WORD                  1");
+    print_at(screen, 15, 23, "14 .                        0");
+    print_at(screen, 21, 1, "INPUT THE NUMBER OF THE TEXT YOU WANT.  ?         0");
+    const std::string menu =
+        "MENU OF TEXTS\ntext 1, LESSON ONE, not done yet\ntext 2, LESSON TWO, done in 6 turns\n"
+        "text 3, A WORD, done in 1 turn\nINPUT THE NUMBER OF THE TEXT YOU WANT.";
+    EXPECT_EQ(announcer.update(screen), Said{menu});
+    print_at(screen, 21, 42, "1");
+    EXPECT_EQ(announcer.update(screen), Said{});
+    print_at(screen, 21, 43, "2");
+    EXPECT_EQ(announcer.update(screen), Said{}) << "a digit typed inside the row too";
+    EXPECT_EQ(announcer.whole_screen(), menu) << "read again as items";
+}
+
+// A line printed at the bottom scrolls the screen up: only that line is new.
+TEST(Announcer, AScrolledScreenSaysOnlyTheLineThatCameInAtTheBottom) {
+    Screen screen;
+    Announcer announcer;
+    print_at(screen, 1, 1, "MENU OF TEXTS");
+    print_at(screen, 2, 1, "1 . LESSON ONE   0");
+    print_at(screen, 25, 1, "YOU CHOSE TEXT NUMBER 1");
+    announcer.update(screen);
+    Screen scrolled;
+    print_at(scrolled, 1, 1, "1 . LESSON ONE   0");
+    print_at(scrolled, 24, 1, "YOU CHOSE TEXT NUMBER 1");
+    print_at(scrolled, 25, 1, "NEXT");
+    EXPECT_EQ(announcer.update(scrolled), Said{"NEXT"});
 }
 
 TEST(Announcer, MovingTheFocusSaysTheLineUnderIt) {
@@ -135,6 +176,23 @@ TEST(Announcer, TheWholeScreenIsReadAgainInOrderWithThePlaceLast) {
     EXPECT_EQ(board.announcer.whole_screen(),
               "ANIMALS\nBEAR\nANT\nDOG\nCAT\nEEL\nCHOOSE A LINE\nchoosing, line 2 of 10: ANT");
     EXPECT_EQ(board.announcer.update(board.screen), Said{}) << "reading it again changes nothing to say";
+}
+
+// After a key that changed nothing: the place at the board, the whole
+// screen elsewhere.
+TEST(Announcer, SaidAgainIsThePlaceAtTheBoardAndTheScreenElsewhere) {
+    Board board;
+    print_at(board.screen, 18, 10, "CHOOSE A LINE");
+    board.announcer.update(board.screen);
+    EXPECT_TRUE(board.announcer.at_board());
+    EXPECT_EQ(board.announcer.again(), "choosing, line 1 of 10: BEAR");
+    Screen screen;
+    Announcer announcer;
+    print_at(screen, 2, 1, "WRITE YOUR SECTION");
+    print_at(screen, 3, 1, "?");
+    announcer.update(screen);
+    EXPECT_FALSE(announcer.at_board());
+    EXPECT_EQ(announcer.again(), "WRITE YOUR SECTION") << "not the entry's mark";
 }
 
 TEST(Announcer, AClearedScreenForgetsTheFocus) {

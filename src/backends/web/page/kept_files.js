@@ -1,7 +1,9 @@
 // The score files kept in this browser, and the list of them below the
 // screen (#scores).  Each save (browser_storage.cpp) keeps the score file in
 // localStorage, replacing this student's file of the same name, and offers
-// it at once as a download; a save of the same results again (the teacher's
+// it as a download: at once when the lesson's run is over (its score
+// summary, the teacher's "4"), and a save while it runs on (after each text)
+// with the run's last save; a save of the same results again (the teacher's
 // "4") keeps it again but downloads no second copy.  Should storage be full
 // or closed to the page (a private window, storage turned off), the file is
 // still downloaded and #save-status says it was not kept and why.
@@ -188,10 +190,14 @@ var korvelaKeptFiles = (function () {
       result = e && e.name === 'QuotaExceededError' ? 1 : 2;
     }
     // One download for each new result: "4" of the same results adds no
-    // copy to the Downloads folder (the Download button gives one).
+    // copy to the Downloads folder (the Download button gives one).  A save
+    // while the lesson runs (after each text) is kept and downloaded with the
+    // lesson's last save, at its end: a download every text would have the
+    // browser talk over the lesson to a student with a screen reader.
     var results = latin1(bytes.subarray(line.length)), again = offered[name] === results;
-    if (!again) download(name, bytes);
-    offered[name] = results;
+    var later = result === 0 && korvelaLeaving.armed();
+    if (!again && !later) download(name, bytes);
+    if (!later) offered[name] = results;
     var said;
     if (result !== 0) {
       notKept[name] = true;
@@ -203,6 +209,7 @@ var korvelaKeptFiles = (function () {
       said = name + ' is now kept in this browser too.';
     } else {
       said = name + (again ? ' is kept again, with the same results; it was not downloaded again (its Download button below gives a copy).'
+                   : later ? ' is kept in this browser; it is downloaded when the lesson ends.'
                            : ' was downloaded and is kept in this browser.');
     }
     if (kept) said += ' The file of an earlier lesson of the same student is kept below it, as ' + kept + '.';

@@ -108,7 +108,12 @@ var korvelaKeyboard = (function () {
   }
   // The screen has the keys from the start (only the stage is laid out yet).
   canvas.focus();
-  document.getElementById('stage').addEventListener('click', backToScreen);
+  // (A click anywhere on the stage; the listener is the document's, so a
+  // screen reader does not call the screen "clickable".)
+  var stage = document.getElementById('stage');
+  document.addEventListener('click', function (e) {
+    if (stage.contains(e.target)) backToScreen();
+  });
 
   return { onKey: onKey, nextInput: nextInput, waitForInput: waitForInput, backToScreen: backToScreen, end: end };
 })();

@@ -25,5 +25,9 @@ var korvelaLeaving = (function () {
   function saved() {
     typedSinceSaved = false;
   }
-  return { arm: arm, typed: typed, saved: saved };
+  // Whether a student's lesson runs on: its stop key is armed.
+  function armed() {
+    return stopKeyArmed;
+  }
+  return { arm: arm, typed: typed, saved: saved, armed: armed };
 })();

@@ -53,6 +53,7 @@ var korvelaOwnTexts = (function () {
   }
 
   picker.addEventListener('change', function () {
+    state.setAttribute('aria-live', 'polite');  // said from the teacher's choice on, not at the start
     var file = picker.files[0];
     picker.value = '';
     if (!file) return;

@@ -38,7 +38,7 @@ var korvela = (function () {
   }
   // The lesson's end (the teacher's "1", or a fault): an overlay that offers
   // to start again; behind it nothing is reached, by Tab or by a screen
-  // reader.
+  // reader, but the spoken screen still says that the lesson has ended.
   function programEnded(status) {
     korvelaLeaving.arm(false);
     korvelaKeyboard.end();
@@ -46,7 +46,7 @@ var korvela = (function () {
     ending.hidden = false;
     if (korvelaScorm.inPlatform) korvelaScorm.ended();
     Array.prototype.forEach.call(document.body.children, function (element) {
-      if (element !== ending && element.tagName !== 'SCRIPT') element.inert = true;
+      if (element !== ending && element.id !== 'speech' && element.tagName !== 'SCRIPT') element.inert = true;
     });
     document.getElementById('again').focus();
     korvelaSpeech.announce(document.getElementById('ended').textContent);

@@ -11,7 +11,12 @@ var korvelaReport = (function () {
   var csv = null, html = null;
   var frame = null;  // made when there is a report to show: a frame slows the page's start
   var problems = document.getElementById('report-problems');
+  // Said as it changes once the teacher adds files here; at the page's
+  // start and with each save it changes unasked, and is not read out then.
   var status = document.getElementById('report-status');
+  function speakStatus() {
+    status.setAttribute('aria-live', 'polite');
+  }
   var downloads = document.getElementById('report-downloads');
   var clear = document.getElementById('report-clear');
 
@@ -152,6 +157,7 @@ var korvelaReport = (function () {
       else found.push(Promise.resolve([items[i].getAsFile()]));
     }
     if (!items) found.push(Promise.resolve(Array.prototype.slice.call(e.dataTransfer.files)));
+    speakStatus();
     Promise.all(found).then(function (lists) {
       add([].concat.apply([], lists).filter(function (file) { return file; }));
     });
@@ -160,6 +166,7 @@ var korvelaReport = (function () {
   document.addEventListener('drop', onDrop);
   var picker = document.getElementById('report-files');
   picker.addEventListener('change', function () {
+    speakStatus();
     add(Array.prototype.slice.call(picker.files));
     picker.value = '';
   });
