@@ -44,15 +44,18 @@ test('the page is one file that fetches nothing, titled KORVELA', async () => {
   assert.deepEqual(fetched.filter((url) => !url.startsWith('data:')), []);
 });
 
-test('the page\'s icon is in the page, and the keys line beside the screen is its description', async () => {
+test('the page\'s icon is in the page; the keys line beside the screen, and the screen\'s description for a screen reader', async () => {
   const { page } = session;
   const icon = await page.$eval('link[rel="icon"]', (link) => link.href);
   assert.match(icon, /^data:image\/svg\+xml,/);
   const keys = await page.$eval('#keys', (line) => line.textContent.replace(/\s+/g, ' ').trim());
   assert.equal(keys, 'F10 stops and saves (no F-keys: Ctrl+Enter); F2 reads the screen again');
-  // What a screen reader is told when the screen has the keys.
+  // What a screen reader is told when the screen has the keys: the same keys.
   const screen = await page.$('#screen');
   const spoken = await page.accessibility.snapshot({ root: screen, interestingOnly: false });
+  assert.equal(spoken.name, 'Lesson');
+  assert.equal(spoken.description, 'F2 reads the screen again; F10 stops and saves, or Ctrl and Enter.');
+});
   assert.equal(spoken.name, 'Lesson');
   assert.equal(spoken.description.replace(/\s+/g, ' ').trim(), keys);
 });

@@ -15,6 +15,9 @@ var korvelaFirstFrame = (function () {
   document.addEventListener('keydown', keep);
   var image = document.getElementById('first-screen');
   document.getElementById('stage').appendChild(image);
+  // The screen has the keys from the start, before the page has loaded: a
+  // screen reader then names the page, the lesson, as it opens.
+  document.getElementById('screen').focus({ preventScroll: true });
 
   // The keys pressed so far; from now on the page takes them itself.
   function takeKeys() {
