@@ -56,9 +56,6 @@ test('the page\'s icon is in the page; the keys line beside the screen, and the 
   assert.equal(spoken.name, 'Lesson');
   assert.equal(spoken.description, 'F2 reads the screen again; F10 stops and saves, or Ctrl and Enter.');
 });
-  assert.equal(spoken.name, 'Lesson');
-  assert.equal(spoken.description.replace(/\s+/g, ' ').trim(), keys);
-});
 
 test('the title screen equals the headless screen, pixel for pixel', async () => {
   const differ = await waitForCanvas(session.page, headless([]).screen);
