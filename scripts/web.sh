@@ -72,8 +72,12 @@ case "${1:-}" in
     export KORVELA_CMI5_ZIP="$PWD/build/cmi5/korvela-cmi5.zip"
     stage_begin "running the web page's tests in headless chromium (tests/e2e)"
     # Every tests/e2e/*.test.js is one of them: a new file needs no list.
+    # The longest, which mostly waits for a screen reader's voice, starts
+    # first, so that the others run beside it rather than after it.
+    page_tests=(tests/e2e/screen_reader.test.js)
+    for file in tests/e2e/*.test.js; do [ "$file" = "${page_tests[0]}" ] || page_tests+=("$file"); done
     counted "$web/node-tests.log" node node --test --test-reporter=spec --test-concurrency=4 \
-      tests/e2e/*.test.js || status=$?
+      "${page_tests[@]}" || status=$?
     [ "$status" -ne 0 ] || stage_end
     wait "$core_tests" || status=$?
     echo "the core tests compiled to WebAssembly (ctest in $web):" >&2

@@ -3,7 +3,7 @@
 // accessibility bus), and chromium in a real window with its renderer's
 // accessibility on.  Every message Orca sends to speech-dispatcher reaches an
 // output module of this test's own, a "voice" that writes it down and takes
-// as long to say it as a voice would (half the time of the model below, to
+// as long to say it as a voice would (a quarter of the time of the model below, to
 // keep the test short), so what a key or the screen reader's own talk cuts
 // off is cut off as for a student.  Keys come by xdotool, as typed, and
 // never an Orca command: the lesson is to have the keys as the page opens.
@@ -19,7 +19,7 @@ const { pathToFileURL } = require('node:url');
 const { test, after } = require('node:test');
 const { PAGE, solution } = require('./browser_page');
 
-const VOICE_SCALE = 0.5;
+const VOICE_SCALE = 0.25;
 const modelSeconds = (text) => 0.3 + text.length / 15;
 
 const tools = ['Xvfb', 'dbus-daemon', 'orca', 'speech-dispatcher', 'xdotool', 'chromium'];
