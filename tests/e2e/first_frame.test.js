@@ -69,7 +69,9 @@ async function frames(page) {
   await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
+// (A tab behind another makes no frames: it is brought to the front first.)
 async function screenshot(page) {
+  await page.bringToFront();
   return decodePng(Buffer.from(await page.screenshot({ type: 'png' })));
 }
 
