@@ -97,8 +97,8 @@ echo "Inst korvela-test-missing-one (1.0 Debian:12 [amd64])"
 echo "Inst korvela-test-missing-two [0.9] (2.0 Debian:12 [all])"
 """,
     "apt-cache": """#!/bin/sh
-for spec; do case $spec in show | -*) continue ;; esac
-  printf 'Package: %s\\nSize: 1500000\\nInstalled-Size: 2500\\n\\n' "${spec%%:*}"; done
+for wanted; do case $wanted in show | -*) continue ;; esac
+  printf 'Package: %s\\nSize: 1500000\\nInstalled-Size: 2500\\n\\n' "${wanted%%:*}"; done
 """,
     "sudo": "#!/bin/sh\nexit 100\n",
 }
