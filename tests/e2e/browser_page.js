@@ -34,8 +34,9 @@ async function openPage({ downloads, beforeLoad, beforeLoadArg, browser: running
   return { browser, page, errors };
 }
 
-// The page runs the program's script a frame after it is loaded: until
-// then only the first screen is there (and keys pressed are kept for it).
+// The page runs the program's script once its first frame is on the
+// display: until then only the first screen is there (and keys pressed are
+// kept for it).
 async function started(page) {
   await page.waitForFunction(() => typeof korvela === 'object', { timeout: 60000, polling: 50 });
 }

@@ -2,7 +2,7 @@
 // (first_frame.js showed it while the page was read): its WebAssembly and its
 // script are in the page as gzip-compressed text until then (make_page.js
 // puts this after them), so that neither reading nor running them comes
-// before that frame.  In the task after the first frame: the WebAssembly
+// before that frame.  Once the first frame is on the display: the WebAssembly
 // decoded, then inflated and compiled by the browser beside the page
 // (wasm_loader.js instantiates the result), and the program's script
 // inflated and run.  A page that is not shown gets no frames: it starts at
@@ -47,7 +47,23 @@ function korvelaBytes(text) {
     document.getElementById('ending').hidden = false;
   }
   function soon() { setTimeout(start, 0); }
-  if (document.visibilityState === 'hidden') soon();
-  else requestAnimationFrame(soon);
+  // The first frame is on the display when the browser notes its first
+  // contentful paint (the first screen): starting sooner, even in the task after that frame's animation
+  // callbacks, keeps the frame from the display until the program's start
+  // is done.  A browser without that note starts after the next frame; a
+  // frame that is never painted (the lesson in a hidden frame) waits a
+  // second at most.
+  if (document.visibilityState === 'hidden') {
+    soon();
+  } else if (window.PerformanceObserver && (PerformanceObserver.supportedEntryTypes || []).indexOf('paint') >= 0) {
+    new PerformanceObserver(function (list, observer) {
+      if (!list.getEntriesByName('first-contentful-paint').length) return;
+      observer.disconnect();
+      soon();
+    }).observe({ type: 'paint', buffered: true });
+    setTimeout(soon, 1000);
+  } else {
+    requestAnimationFrame(function () { requestAnimationFrame(soon); });
+  }
   document.addEventListener('visibilitychange', soon, { once: true });
 })();
