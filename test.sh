@@ -17,29 +17,29 @@ bash scripts/ensure-packages.sh all
 source scripts/steps.sh
 bash scripts/build.sh build/test all "${test_build_options[@]}"
 
-# The web page's build and the hardening build go on in the background, at a
-# lower priority, while the tests run: those wait for the programs they
-# drive more than for the processor.  Each build's own report is shown
-# where its tests begin.
+# The page's tests are the longest chain of all (a screen reader's whole
+# lesson among them): the page is built next, at full speed, and its tests
+# then run in the background beside all the others, which like them mostly
+# wait for the programs they drive.  The hardening build goes on meanwhile
+# at a low priority.  Each background job's report is shown where it ends.
 web_build_options
 mkdir -p build/web build/hardening
 # (In this session: a session of their own would take an equal share of the
 # processor, whatever their priority.)  A failed run stops them.
-nice -n 10 bash scripts/build.sh build/web all "${web_build_options[@]}" 2>build/web/build.said &
-web_build=$!
 nice -n 15 bash scripts/build.sh build/hardening "$hardening_targets" "${hardening_build_options[@]}" \
   2>build/hardening/build.said &
 hardening_build=$!
+page_tests=
 stop_tree() {
   local child
   [ -n "$1" ] || return 0
   for child in $(pgrep -P "$1"); do stop_tree "$child"; done
   kill "$1" 2>/dev/null || true
 }
-trap 'stop_tree "$web_build"; stop_tree "$hardening_build"' EXIT
-# built VARIABLE SAID: waits for the build whose id VARIABLE holds, shows
+trap 'stop_tree "$hardening_build"; stop_tree "$page_tests"' EXIT
+# done_with VARIABLE SAID: waits for the job whose id VARIABLE holds, shows
 # what it said, and forgets the id.
-built() {
+done_with() {
   local status=0
   wait "${!1}" || status=$?
   printf -v "$1" ''
@@ -47,14 +47,22 @@ built() {
   return "$status"
 }
 
-# The record store the program's statements are sent to in its tests
-# (tests/e2e/test_lrs.py) is one of the cmi5 tests' npm packages.
+bash scripts/build.sh build/web all "${web_build_options[@]}"
+# Every npm package the tests use, before any of them runs: an install
+# under a running test would take its packages away.  (The record store the
+# program's statements are sent to in its tests, tests/e2e/test_lrs.py, is
+# one of the cmi5 tests' packages.)
 bash scripts/cmi5.sh tools
+bash scripts/scorm.sh tools
+bash scripts/web.sh tools
+echo "running the web page's tests in the background; their report follows the others" >&2
+bash scripts/web.sh test 2>build/web/test.said &
+page_tests=$!
 stage_begin "running the tests (ctest in build/test)"
 counted build/test/ctest.log ctest ctest --test-dir build/test --output-on-failure -j "$test_jobs"
 stage_end
-built web_build build/web/build.said
-bash scripts/web.sh test
-built hardening_build build/hardening/build.said
+done_with hardening_build build/hardening/build.said
 bash scripts/hardening.sh
+echo "the web page's tests (scripts/web.sh test):" >&2
+done_with page_tests build/web/test.said
 echo "all tests passed in $((SECONDS - started)) s" >&2

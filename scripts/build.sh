@@ -32,8 +32,16 @@ fi
 targets=()
 # shellcheck disable=SC2206 # several targets are one word split at its blanks
 [ "$target" = all ] || targets=(--target $target)
+# Configured once for these options: a build folder that has them builds at
+# once (the build itself configures again when a CMakeLists.txt changed), so
+# that scripts building more targets in a build beside running tests leave
+# its files alone.
+options="$build/korvela-options"
 configure_and_build() {
-  cmake -S "$repo" -B "$build" -G Ninja "$@" && cmake --build "$build" -j "$(nproc)" "${targets[@]}"
+  if ! [ -f "$build/build.ninja" ] || [ "$(cat "$options" 2>/dev/null)" != "$*" ]; then
+    cmake -S "$repo" -B "$build" -G Ninja "$@" && printf '%s' "$*" >"$options" || return 1
+  fi
+  cmake --build "$build" -j "$(nproc)" "${targets[@]}"
 }
 what_failed="the build failed" counted "$build/build.log" build configure_and_build "$@" || exit 1
 if grep -q '^ninja: no work to do' "$build/build.log"; then

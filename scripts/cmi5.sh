@@ -28,12 +28,8 @@ build_package() {
 
 tools() {
   bash scripts/ensure-packages.sh web
-  stage_begin "installing the cmi5 tests' npm packages (tests/cmi5)"
-  mkdir -p "$out"
   # --ignore-scripts: the record store runs from its published build.
-  npm_ci() { (cd tests/cmi5 && npm ci --ignore-scripts --no-audit --no-fund --loglevel=error); }
-  counted "$out/npm.log" plain npm_ci
-  stage_end
+  npm_packages tests/cmi5 "the cmi5 tests" --ignore-scripts
 }
 
 case "${1:-}" in
@@ -47,7 +43,7 @@ case "${1:-}" in
     build_package >/dev/null
     bash scripts/ensure-packages.sh build test web web-test
     tools
-    (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error)
+    npm_packages tests/e2e "the browser tests"
     # The headless program gives the keys that solve a text.
     native="${KORVELA_NATIVE_BUILD:-build/test}"
     bash scripts/build.sh "$native" headless_run "${test_build_options[@]}"

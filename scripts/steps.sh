@@ -91,6 +91,21 @@ counted() {
   _success_part "$kind" "$log" >&2 || true
 }
 
+# npm_packages DIR WHAT [NPM OPTION]...: the npm packages DIR's
+# package-lock.json names, installed with `npm ci`, unless they were
+# installed from this very lock file already: npm ci removes them first,
+# and a test running beside may be using them.
+npm_packages() {
+  local dir=$1 what=$2
+  shift 2
+  local stamp="$dir/node_modules/.korvela-installed-from"
+  cmp -s "$dir/package-lock.json" "$stamp" && return 0
+  stage_begin "installing $what's npm packages ($dir)"
+  _npm_ci() { (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error "$@") && cp "$dir/package-lock.json" "$stamp"; }
+  counted "build/npm-${dir//\//-}.log" plain _npm_ci "$@"
+  stage_end
+}
+
 # The builds the scripts share, with their options in one place, so that a
 # script building one more target in them never reconfigures them:
 #   the test build (test.sh, scripts/web.sh, scripts/hardening.sh): line

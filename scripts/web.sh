@@ -11,6 +11,7 @@
 #                        (SCORM, and cmi5 with a record store: its npm
 #                        packages from scripts/cmi5.sh tools)
 #   scripts/web.sh bench the page's benchmark (prints figures, never fails)
+#   scripts/web.sh tools installs the npm packages of the page's tests
 #
 # KORVELA_NATIVE_BUILD names the native build directory the tests take the
 # headless program from (default build/test, as test.sh builds it).
@@ -30,10 +31,7 @@ build_page() {
 }
 
 browser_tools() {
-  stage_begin "installing the browser tests' npm packages (tests/e2e)"
-  npm_ci() { (cd tests/e2e && npm ci --no-audit --no-fund --loglevel=error); }
-  counted build/npm.log plain npm_ci
-  stage_end
+  npm_packages tests/e2e "the browser tests"
   bash scripts/build.sh "$native" "headless_run korvela" "${test_build_options[@]}"
   export KORVELA_PAGE="$PWD/$page" KORVELA_HEADLESS_RUN="$(realpath "$native")/tests/headless_run" KORVELA_PROGRAM="$(realpath "$native")/korvela"
 }
@@ -76,13 +74,16 @@ case "${1:-}" in
     # first, so that the others run beside it rather than after it.
     page_tests=(tests/e2e/screen_reader.test.js)
     for file in tests/e2e/*.test.js; do [ "$file" = "${page_tests[0]}" ] || page_tests+=("$file"); done
-    counted "$web/node-tests.log" node node --test --test-reporter=spec --test-concurrency=4 \
+    counted "$web/node-tests.log" node node --test --test-reporter=spec --test-concurrency=8 \
       "${page_tests[@]}" || status=$?
     [ "$status" -ne 0 ] || stage_end
     wait "$core_tests" || status=$?
     echo "the core tests compiled to WebAssembly (ctest in $web):" >&2
     cat "$web/ctest.said" >&2
     [ "$status" -eq 0 ] || exit "$status"
+    ;;
+  tools)
+    npm_packages tests/e2e "the browser tests"
     ;;
   bench)
     bash scripts/ensure-packages.sh build test web web-test
@@ -91,7 +92,7 @@ case "${1:-}" in
     node bench/browser_bench.js
     ;;
   *)
-    echo "usage: scripts/web.sh build [--serve [PORT]] | test | bench" >&2
+    echo "usage: scripts/web.sh build [--serve [PORT]] | test | bench | tools" >&2
     exit 2
     ;;
 esac
