@@ -1,6 +1,8 @@
 #include "record/name_judge.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <random>
 
 #include "console/utf8.h"
@@ -41,12 +43,21 @@ std::string earlier_file_name(std::string_view disk_name, std::string_view first
     return stem + "." + when + std::string(score_file_extension);
 }
 
+unsigned unpredictable_number() {
+    try {
+        return std::random_device("/dev/urandom")();
+    } catch (const std::exception&) {}
+    try {
+        return std::random_device()();
+    } catch (const std::exception&) {}
+    return static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
 std::string unguessable_name(std::string_view name) {
     // Letters and digits that every disk takes and no reader mistakes.
     static constexpr char letters[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    std::random_device random;
     std::string part;
-    for (int i = 0; i < 8; ++i) part += letters[random() % (sizeof letters - 1)];
+    for (int i = 0; i < 8; ++i) part += letters[unpredictable_number() % (sizeof letters - 1)];
     const std::size_t dot = name.rfind('.');
     const std::size_t cut = dot == std::string_view::npos ? name.size() : dot;
     return std::string(name.substr(0, cut)) + "-" + part + std::string(name.substr(cut));

@@ -31,6 +31,13 @@ std::string earlier_file_name(std::string_view disk_name, std::string_view first
 // them beside the score files, each its student's own.
 inline constexpr const char* earlier_folder = "earlier";
 
+// A random number for the names: from the system's own source, read
+// through the one name both C++ libraries take for it (the GNU library's
+// default asks the processor, which on a busy or virtual machine may keep a
+// save spinning for milliseconds); where that cannot be read, from the
+// library's default source, or the clock.
+unsigned unpredictable_number();
+
 // A name of `name`'s that no classmate can have taken ahead of time, for a
 // save that found every numbered name taken: "-" and random letters before
 // its extension (!BANNA-Q7K2M9XD.QX1).

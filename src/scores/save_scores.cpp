@@ -35,7 +35,7 @@ std::vector<int> numbers_to_try() {
         tried[n] = true;
     };
     for (int n = 1; n <= names_in_turn; ++n) take(n);
-    std::minstd_rand random(std::random_device{}());
+    std::minstd_rand random(unpredictable_number());
     for (int start = names_in_turn + 1, width = names_in_turn; start <= most_classmates; start += width, width *= 2) {
         const int end = std::min(start + width, most_classmates + 1);
         for (int i = 0; i < tries_in_each_range; ++i) take(start + static_cast<int>(random() % (end - start)));
