@@ -39,16 +39,29 @@ char32_t Screen::character(int row, int column) const {
     return characters_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)];
 }
 
+namespace {
+
+// A glyph's row of eight pixels as the screen holds them (0 or 1 each),
+// for every byte a row can be: a character is drawn a row at a time.
+using PixelRow = std::array<std::uint8_t, cell_size>;
+constexpr std::array<PixelRow, 256> pixel_rows = [] {
+    std::array<PixelRow, 256> rows{};
+    for (std::size_t bits = 0; bits < rows.size(); ++bits) {
+        const Glyph row{static_cast<std::uint8_t>(bits)};
+        for (int x = 0; x < cell_size; ++x) rows[bits][static_cast<std::size_t>(x)] = lit(row, x, 0) ? 1 : 0;
+    }
+    return rows;
+}();
+
+}  // namespace
+
 void Screen::put_character(int row, int column, char32_t ch) {
     if (row < 1 || row > grid_rows || column < 1 || column > grid_columns) return;
     const Glyph& glyph = glyph_for(ch);
-    const int x0 = (column - 1) * cell_size;
-    const int y0 = (row - 1) * cell_size;
-    for (int dy = 0; dy < cell_size; ++dy) {
-        auto& line = pixels_[static_cast<std::size_t>(y0 + dy)];
-        for (int dx = 0; dx < cell_size; ++dx) {
-            line[static_cast<std::size_t>(x0 + dx)] = lit(glyph, dx, dy);
-        }
+    const auto x0 = static_cast<std::size_t>((column - 1) * cell_size);
+    const auto y0 = static_cast<std::size_t>((row - 1) * cell_size);
+    for (std::size_t dy = 0; dy < cell_size; ++dy) {
+        std::memcpy(pixels_[y0 + dy].data() + x0, pixel_rows[glyph[dy]].data(), cell_size);
     }
     characters_[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(column - 1)] = ch;
     if (mark_ == Cell{row, column}) invert_cell(*mark_);
