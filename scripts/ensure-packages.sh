@@ -39,8 +39,10 @@ for group in "$@"; do
 done
 
 missing=()
+# (A package whose triggers are still to run, as while another package is
+# being installed beside the tests, is installed all the same.)
 for package in "${wanted[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qE '^install ok (installed|triggers-awaited|triggers-pending)$'; then
     missing+=("$package")
   fi
 done

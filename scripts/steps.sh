@@ -100,7 +100,7 @@ npm_packages() {
   shift 2
   local stamp="$dir/node_modules/.korvela-installed-from"
   cmp -s "$dir/package-lock.json" "$stamp" && return 0
-  stage_begin "installing $what's npm packages ($dir)"
+  stage_begin "installing the npm packages of $what ($dir)"
   _npm_ci() { (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error "$@") && cp "$dir/package-lock.json" "$stamp"; }
   counted "build/npm-${dir//\//-}.log" plain _npm_ci "$@"
   stage_end
