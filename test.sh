@@ -12,6 +12,7 @@ started=$SECONDS
 
 # Every package of every stage, so a new machine asks only once.
 bash scripts/ensure-packages.sh all
+export KORVELA_PACKAGES_READY=all
 
 # shellcheck source=scripts/steps.sh
 source scripts/steps.sh
@@ -36,7 +37,8 @@ stop_tree() {
   for child in $(pgrep -P "$1"); do stop_tree "$child"; done
   kill "$1" 2>/dev/null || true
 }
-trap 'stop_tree "$hardening_build"; stop_tree "$page_tests"' EXIT
+npm_installs=
+trap 'stop_tree "$hardening_build"; stop_tree "$npm_installs"; stop_tree "$page_tests"' EXIT
 # done_with VARIABLE SAID: waits for the job whose id VARIABLE holds, shows
 # what it said, and forgets the id.
 done_with() {
@@ -47,14 +49,14 @@ done_with() {
   return "$status"
 }
 
+# Every npm package the tests use, installed beside the page's build and
+# before any test runs: an install under a running test would take its
+# packages away.  (The record store the program's statements are sent to in
+# its tests, tests/e2e/test_lrs.py, is one of the cmi5 tests' packages.)
+{ bash scripts/cmi5.sh tools && bash scripts/scorm.sh tools && bash scripts/web.sh tools; } 2>build/npm.said &
+npm_installs=$!
 bash scripts/build.sh build/web all "${web_build_options[@]}"
-# Every npm package the tests use, before any of them runs: an install
-# under a running test would take its packages away.  (The record store the
-# program's statements are sent to in its tests, tests/e2e/test_lrs.py, is
-# one of the cmi5 tests' packages.)
-bash scripts/cmi5.sh tools
-bash scripts/scorm.sh tools
-bash scripts/web.sh tools
+done_with npm_installs build/npm.said
 echo "running the web page's tests in the background; their report follows the others" >&2
 bash scripts/web.sh test 2>build/web/test.said &
 page_tests=$!

@@ -10,9 +10,13 @@
 #   scripts/ensure-packages.sh build test      the packages of these groups
 #
 # KORVELA_PACKAGE_LIST names another list (the tests use one of their own).
+# With KORVELA_PACKAGES_READY=all (test.sh sets it once it has them all) the
+# scripts it runs ask for nothing: a package being set up by a test beside
+# them (the package test installs the .deb) is not taken for missing.
 set -euo pipefail
 list="${KORVELA_PACKAGE_LIST:-$(dirname "$0")/packages.txt}"
 [ $# -gt 0 ] || { echo "usage: scripts/ensure-packages.sh GROUP... (groups in $list, or all)" >&2; exit 2; }
+[ -z "${KORVELA_PACKAGE_LIST:-}" ] && [ "${KORVELA_PACKAGES_READY:-}" = all ] && exit 0
 
 declare -A wanted_groups=() known_groups=() seen=() group_of=() group_says=()
 for group in "$@"; do wanted_groups[$group]=1; done
@@ -39,8 +43,7 @@ for group in "$@"; do
 done
 
 missing=()
-# (A package whose triggers are still to run, as while another package is
-# being installed beside the tests, is installed all the same.)
+# (A package whose triggers are still to run is installed all the same.)
 for package in "${wanted[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -qE '^install ok (installed|triggers-awaited|triggers-pending)$'; then
     missing+=("$package")

@@ -203,7 +203,16 @@ test('a blind student does the whole lesson with Orca, hearing every step, with 
     }
     return from;
   };
-  const type = (text) => keys(...[...text].map((c) => c));
+  // Typing as a student who listens: each letter once its echo of the one
+  // before is heard (a key that comes sooner cuts the echo off).
+  const type = async (text) => {
+    const from = said(speech).length;
+    for (const letter of text) {
+      const before = await keys(letter);
+      await hears(new RegExp(`^${letter}$`), before, 30);
+    }
+    return from;
+  };
   const texts = (from, to) => said(speech).slice(from, to).map((e) => e.text);
 
   // The page opens: how to leave and come back, then the title; under 15 s
