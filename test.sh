@@ -53,7 +53,9 @@ done_with() {
 # its tests, tests/e2e/test_lrs.py, is one of the cmi5 tests' packages.)
 { bash scripts/cmi5.sh tools && bash scripts/scorm.sh tools && bash scripts/web.sh tools; } 2>build/npm.said &
 npm_installs=$!
-bash scripts/build.sh build/web all "${web_build_options[@]}"
+# (The page alone: the core tests compiled to WebAssembly are built beside
+# the page's tests, by scripts/web.sh test.)
+bash scripts/build.sh build/web korvela "${web_build_options[@]}"
 done_with npm_installs build/npm.said
 echo "running the web page's tests in the background; their report follows the others" >&2
 bash scripts/web.sh test 2>build/web/test.said &

@@ -48,26 +48,29 @@ case "${1:-}" in
     ;;
   test)
     bash scripts/ensure-packages.sh build test web web-test
-    build_page all
-    # The core tests run in one node process, on one core, and the page's
-    # tests mostly wait for the lesson's pauses: so they all run at once,
-    # each file of the page's tests in a browser of its own.
-    stage_begin "running the core tests compiled to WebAssembly (ctest in $web)"
-    echo "  beside the SCORM packages' and the web page's tests, which follow" >&2
-    core_started=$SECONDS
-    (
-      core_status=0
-      counted "$web/ctest.log" ctest ctest --test-dir "$web" --output-on-failure || core_status=$?
-      [ "$core_status" -ne 0 ] || echo "  done in $((SECONDS - core_started)) s" >&2
-      exit "$core_status"
-    ) 2>"$web/ctest.said" &
-    core_tests=$!
+    # The page first, and what its tests take (the platform packages, the
+    # headless program); then the core tests are built and run beside the
+    # page's tests: the core tests run in one node process, on one core,
+    # and the page's tests mostly wait for the lesson's pauses, so they all
+    # run at once, each file of the page's tests in a browser of its own.
+    build_page korvela
     status=0
     browser_tools
     bash scripts/scorm.sh test || status=$?
     export KORVELA_SCORM_ZIPS="$PWD/build/scorm"
     { bash scripts/cmi5.sh build >/dev/null && bash scripts/cmi5.sh tools; } || status=$?
     export KORVELA_CMI5_ZIP="$PWD/build/cmi5/korvela-cmi5.zip"
+    echo "the core tests compiled to WebAssembly (ctest in $web) are built and run beside the page's tests" >&2
+    (
+      core_started=$SECONDS
+      core_status=0
+      build_page all || exit
+      stage_begin "running the core tests compiled to WebAssembly (ctest in $web)"
+      counted "$web/ctest.log" ctest ctest --test-dir "$web" --output-on-failure || core_status=$?
+      [ "$core_status" -ne 0 ] || echo "  done in $((SECONDS - core_started)) s" >&2
+      exit "$core_status"
+    ) 2>"$web/ctest.said" &
+    core_tests=$!
     stage_begin "running the web page's tests in headless chromium (tests/e2e)"
     # Every tests/e2e/*.test.js is one of them: a new file needs no list.
     # The longest, which mostly waits for a screen reader's voice, starts
@@ -78,7 +81,6 @@ case "${1:-}" in
       "${page_tests[@]}" || status=$?
     [ "$status" -ne 0 ] || stage_end
     wait "$core_tests" || status=$?
-    echo "the core tests compiled to WebAssembly (ctest in $web):" >&2
     cat "$web/ctest.said" >&2
     [ "$status" -eq 0 ] || exit "$status"
     ;;
