@@ -21,10 +21,10 @@ bash scripts/build.sh build/test all "${test_build_options[@]}"
 # The page's tests are the longest chain of all (a screen reader's whole
 # lesson among them): the page is built next, at full speed, and its tests
 # then run in the background beside all the others, which like them mostly
-# wait for the programs they drive.  The hardening build starts with them,
-# at a lower priority than theirs but well above a busy machine's idle work
-# (which the tests must pass beside).  Each background job's report is
-# shown where it ends; a failed run stops them.
+# wait for the programs they drive.  The hardening build starts beside the
+# page's build, at a lower priority than it and the tests but well above a
+# busy machine's idle work (which the tests must pass beside).  Each
+# background job's report is shown where it ends; a failed run stops them.
 web_build_options
 mkdir -p build/web build/hardening
 hardening_build=
@@ -47,6 +47,9 @@ done_with() {
   return "$status"
 }
 
+nice -n 5 bash scripts/build.sh build/hardening "$hardening_targets" "${hardening_build_options[@]}" \
+  2>build/hardening/build.said &
+hardening_build=$!
 # Every npm package the tests use, installed beside the page's build and
 # before any test runs: an install under a running test would take its
 # packages away.  (The record store the program's statements are sent to in
@@ -60,9 +63,6 @@ done_with npm_installs build/npm.said
 echo "running the web page's tests in the background; their report follows the others" >&2
 bash scripts/web.sh test 2>build/web/test.said &
 page_tests=$!
-nice -n 5 bash scripts/build.sh build/hardening "$hardening_targets" "${hardening_build_options[@]}" \
-  2>build/hardening/build.said &
-hardening_build=$!
 stage_begin "running the tests (ctest in build/test)"
 counted build/test/ctest.log ctest ctest --test-dir build/test --output-on-failure -j "$test_jobs"
 stage_end
