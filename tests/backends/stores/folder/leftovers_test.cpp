@@ -27,6 +27,7 @@
 #include "backends/stores/folder/name_lock.h"
 
 #include "support/harness.h"
+#include "support/normal_user.h"
 
 namespace korvela {
 namespace {
@@ -195,24 +196,12 @@ TEST(NameLock, AnotherUsersLockInAStickyFolderIsGivenUpAtOnce) {
     const fs::path lock = folder / lock_name("!BANNA.QX1");
     plant(lock, "korvela " + this_machine() + " " + std::to_string(dead_pid()) + "\n");
     ASSERT_EQ(::chown(lock.c_str(), 1, 1), 0);
-    int said[2];
-    ASSERT_EQ(pipe(said), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(said[0]);
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const auto seen = testing::as_nobody([&] {
         const NameLock taken(folder.string(), "!BANNA.QX1");
-        const std::string text = (taken.held() ? "held" : "not held ") + taken.locked_by();
-        _exit(write(said[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3);
-    }
-    close(said[1]);
-    char buffer[128] = {};
-    const ssize_t got = read(said[0], buffer, sizeof buffer - 1);
-    close(said[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_EQ(WEXITSTATUS(status), 0);
-    const std::string text(buffer, got > 0 ? static_cast<std::size_t>(got) : 0);
+        return (taken.held() ? "held" : "not held ") + taken.locked_by();
+    });
+    ASSERT_TRUE(seen);
+    const std::string& text = *seen;
     EXPECT_EQ(text.substr(0, 14), "not held USER ");
     EXPECT_TRUE(fs::exists(lock));
     fs::remove_all(folder);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,6 +14,7 @@
 #include "backends/stores/folder/settings.h"
 
 #include "support/harness.h"
+#include "support/normal_user.h"
 
 namespace korvela {
 namespace {
@@ -166,25 +166,14 @@ TEST_F(SettingsFiles, AnUnreadableFileIsSaid) {
     if (geteuid() == 0) {
         // Root reads every file: the student's view comes from a child that
         // is nobody.
-        int pipe_ends[2];
-        ASSERT_EQ(pipe(pipe_ends), 0);
-        const pid_t child = fork();
-        if (child == 0) {
-            close(pipe_ends[0]);
-            if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        const auto seen = testing::as_nobody([&] {
             const Settings settings = read_settings_file(file, "");
-            const std::string text = settings.scores_dir         ? "read"
-                                     : settings.problems.empty() ? ""
-                                                                 : settings.problems[0];
-            _exit(::write(pipe_ends[1], text.data(), text.size()) == static_cast<ssize_t>(text.size()) ? 0 : 3);
-        }
-        close(pipe_ends[1]);
-        char buffer[512];
-        for (ssize_t got; (got = read(pipe_ends[0], buffer, sizeof buffer)) > 0;) said.append(buffer, got);
-        close(pipe_ends[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-        ASSERT_EQ(WEXITSTATUS(status), 0);
+            return settings.scores_dir         ? std::string("read")
+                   : settings.problems.empty() ? std::string()
+                                               : settings.problems[0];
+        });
+        ASSERT_TRUE(seen);
+        said = *seen;
     } else {
         ASSERT_EQ(::chmod(file.c_str(), 0), 0);
         const Settings settings = read_settings_file(file, "");
