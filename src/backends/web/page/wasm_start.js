@@ -48,11 +48,11 @@ function korvelaBytes(text) {
   }
   function soon() { setTimeout(start, 0); }
   // The first frame is on the display when the browser notes its first
-  // contentful paint (the first screen): starting sooner, even in the task after that frame's animation
-  // callbacks, keeps the frame from the display until the program's start
-  // is done.  A browser without that note starts after the next frame; a
-  // frame that is never painted (the lesson in a hidden frame) waits a
-  // second at most.
+  // contentful paint (the first screen): starting sooner, even in the task
+  // after that frame's animation callbacks, keeps the frame from the
+  // display until the program's start is done.  A browser without that
+  // note starts after the next frame; a frame that is never painted (the
+  // lesson in a hidden frame) waits a second at most.
   if (document.visibilityState === 'hidden') {
     soon();
   } else if (window.PerformanceObserver && (PerformanceObserver.supportedEntryTypes || []).indexOf('paint') >= 0) {
